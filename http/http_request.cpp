@@ -12,6 +12,8 @@
 
 namespace {
 
+thread_local std::string lastError;
+
 constexpr int kReadSize = 1024;
 constexpr int kRawHeaderSize = 5000;
 
@@ -38,13 +40,15 @@ void CompleteHeaders(Text& headers, const Text& url, const Text& cookies) {
   if (TextLength(cookies) != 0) headers = ConcatText(headers, "\r\nCookie: ", cookies);
 }
 
-Bytes ReadBody(InetHandle request) {
+// The body until its end or until the exchange breaks off; failed tells
+// which.
+Bytes ReadBody(InetHandle request, bool& failed) {
   Bytes body;
   InetReserveBody(request, body);
   Bytes buffer = BlankBytes(kReadSize);
   for (;;) {
     std::size_t count = 0;
-    InetReadFile(request, buffer.data(), kReadSize, &count);
+    failed = !InetReadFile(request, buffer.data(), kReadSize, &count);
     if (count == 0) return body;
     AppendBytes(body, buffer.data(), count);
   }
@@ -86,35 +90,45 @@ Bytes HttpRequest(const Text& url, int method, const Text& postText, OptionalRef
   Text& locationText = location.Or(locationScratch);
   Text& rawHeaderText = rawHeaders.Or(rawHeadersScratch);
   Bytes& body = postBytes.Or(postBytesScratch);
+  lastError.clear();
 
   const Text verb = method == 1 ? "POST" : "GET";
   const Text agent = RequestAgent(headers);
 
   InetHandle root = proxy ? InetOpen(agent.CStr(), INTERNET_OPEN_TYPE_PROXY, ConcatText("http=", *proxy).CStr())
                           : InetOpen(agent.CStr(), INTERNET_OPEN_TYPE_DIRECT, nullptr);
-  if (!root) return Bytes();
+  if (!root) {
+    lastError = InetLastError();
+    return Bytes();
+  }
   InetHandle connection = InetConnect(root, UrlHost(url).CStr(), UrlPort(url));
   if (!connection) {
+    lastError = InetLastError();
     InetCloseHandle(root);
     return Bytes();
   }
   std::uint32_t flags = RequestFlags(url, cookies.Supplied(), noRedirect);
   InetHandle request = InetOpenRequest(connection, verb.CStr(), UrlPath(url).CStr(), "HTTP/1.1", flags);
   if (!request) {
+    lastError = InetLastError();
     InetCloseHandle(connection);
     InetCloseHandle(root);
     return Bytes();
   }
 
   CompleteHeaders(headers, url, cookieText);
+  bool sent = false;
   if (method == 0) {
-    InetSendRequest(request, headers.CStr(), TextLength(headers), "", 0);
+    sent = InetSendRequest(request, headers.CStr(), TextLength(headers), "", 0);
   } else {
     if (BytesLength(body) == 0) body = TextToBytes(postText);
-    InetSendRequest(request, headers.CStr(), TextLength(headers), body.empty() ? nullptr : body.data(),
-                    body.size());
+    sent = InetSendRequest(request, headers.CStr(), TextLength(headers), body.empty() ? nullptr : body.data(),
+                           body.size());
   }
-  Bytes answer = ReadBody(request);
+  if (!sent) lastError = InetHandleError(request);
+  bool readFailed = false;
+  Bytes answer = ReadBody(request, readFailed);
+  if (sent && readFailed) lastError = InetHandleError(request);
   rawHeaderText = RawHeadersOf(request);
   InetCloseHandle(request);
   InetCloseHandle(connection);
@@ -125,3 +139,5 @@ Bytes HttpRequest(const Text& url, int method, const Text& postText, OptionalRef
   if (CompareText(locationText, Text()) == 0) locationText = rawHeaderText;
   return answer;
 }
+
+std::string HttpRequestLastError() { return lastError; }

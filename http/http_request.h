@@ -3,6 +3,7 @@
 // caller's cookies carried by hand.
 
 #include <optional>
+#include <string>
 
 #include "http/optional_ref.h"
 #include "runtime/text/text.h"
@@ -27,11 +28,16 @@ inline constexpr char DefaultUserAgent[] =
 // proxy for plain HTTP.
 //
 // When the client cannot even be set up for the request the result is empty
-// and no variable is touched. A failed exchange is not reported: its body is
-// whatever arrived, and a header block that never arrived reads as 5000
-// blanks.
+// and no variable is touched. A failed exchange gives whatever arrived as its
+// body, and a header block that never arrived reads as 5000 blanks; why it
+// failed is told by HttpRequestLastError.
 Bytes HttpRequest(const Text& url, int method = 0, const Text& postText = Text(),
                   OptionalRef<Text> cookies = {}, OptionalRef<Text> newCookies = {},
                   OptionalRef<Text> extraHeaders = {}, OptionalRef<Text> location = {}, int noRedirect = 0,
                   OptionalRef<Bytes> postBytes = {}, const std::optional<Text>& proxy = std::nullopt,
                   OptionalRef<Text> rawHeaders = {});
+
+// Why the calling thread's last HttpRequest failed (the connection refused, a
+// time limit, a broken answer, a bad host ...), in the client's words; empty
+// when that request succeeded.
+std::string HttpRequestLastError();

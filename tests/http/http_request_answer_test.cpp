@@ -72,6 +72,7 @@ TEST(HttpRequestAnswerTest, ScansTheHeadersForCookiesAndLocation) {
     EXPECT_EQ(newCookies.Str(), c.newCookies);
     EXPECT_EQ(cookies.Str(), c.cookiesAfter);
     EXPECT_EQ(location.Str(), c.location == "{raw}" ? raw : c.location);
+    EXPECT_EQ(HttpRequestLastError(), "");
   }
 }
 
@@ -155,6 +156,7 @@ TEST(HttpRequestAnswerTest, AFailedExchangeStillWritesTheOutputs) {
   EXPECT_EQ(out.newCookies.Str(), "");
   EXPECT_EQ(out.cookies.Str(), "a=1; b=2");
   EXPECT_EQ(out.location, BlankText(5000));
+  EXPECT_NE(HttpRequestLastError().find("onnect"), std::string::npos) << HttpRequestLastError();
 }
 
 TEST(HttpRequestAnswerTest, AClientThatCannotBeSetUpTouchesNothing) {
@@ -181,6 +183,7 @@ TEST(HttpRequestAnswerTest, AClientThatCannotBeSetUpTouchesNothing) {
     EXPECT_EQ(out.location, untouched.location);
     EXPECT_EQ(out.postBytes, untouched.postBytes);
     EXPECT_EQ(out.rawHeaders, untouched.rawHeaders);
+    EXPECT_NE(HttpRequestLastError(), "");
   }
 }
 
