@@ -1,7 +1,9 @@
 #include "http/http_request.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "http/merge_cookies.h"
 #include "http/request_agent.h"
@@ -13,9 +15,16 @@
 namespace {
 
 thread_local std::string lastError;
+thread_local std::size_t answerCeiling = 0;
 
 constexpr int kReadSize = 1024;
 constexpr int kRawHeaderSize = 5000;
+// The most a stated Content-Length can make the body reserve before any
+// byte arrived.
+constexpr std::size_t kFirstReservation = std::size_t{1} << 20;
+// The largest piece the body grows by; joining the pieces at the end needs
+// this much beyond the body itself.
+constexpr std::size_t kLargestPiece = std::size_t{8} << 20;
 
 std::uint32_t RequestFlags(const Text& url, bool cookiesSupplied, int noRedirect) {
   std::uint32_t flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NEED_FILE;
@@ -40,17 +49,48 @@ void CompleteHeaders(Text& headers, const Text& url, const Text& cookies) {
   if (TextLength(cookies) != 0) headers = ConcatText(headers, "\r\nCookie: ", cookies);
 }
 
-// The body until its end or until the exchange breaks off; failed tells
-// which.
-Bytes ReadBody(InetHandle request, bool& failed) {
+struct BodyOutcome {
+  bool readFailed = false;
+  bool overCeiling = false;
+};
+
+// Pieces are joined into one sequence, each freed as soon as it is copied.
+Bytes Join(std::vector<Bytes>& pieces, std::size_t total) {
+  if (pieces.size() == 1) return std::move(pieces.front());
   Bytes body;
-  InetReserveBody(request, body);
+  body.reserve(total);
+  for (Bytes& piece : pieces) {
+    body.insert(body.end(), piece.begin(), piece.end());
+    Bytes().swap(piece);
+  }
+  return body;
+}
+
+// The body until its end, until the exchange breaks off, or until it passes
+// the ceiling. Memory follows the bytes that came, not the length the server
+// announced: past the first reservation the body grows in pieces, each no
+// larger than what arrived before it, and a piece is never moved, so a large
+// body is never held twice while it grows.
+Bytes ReadBody(InetHandle request, std::size_t ceiling, BodyOutcome& outcome) {
+  std::vector<Bytes> pieces(1);
+  InetReserveBody(request, pieces.front(), kFirstReservation);
+  std::size_t total = 0;
   Bytes buffer = BlankBytes(kReadSize);
   for (;;) {
     std::size_t count = 0;
-    failed = !InetReadFile(request, buffer.data(), kReadSize, &count);
-    if (count == 0) return body;
-    AppendBytes(body, buffer.data(), count);
+    outcome.readFailed = !InetReadFile(request, buffer.data(), kReadSize, &count);
+    if (count == 0) return Join(pieces, total);
+    total += count;
+    if (ceiling != 0 && total > ceiling) {
+      outcome.overCeiling = true;
+      return Bytes();
+    }
+    Bytes* piece = &pieces.back();
+    if (piece->size() + count > piece->capacity() && piece->size() >= kFirstReservation) {
+      piece = &pieces.emplace_back();
+      piece->reserve(std::min(total, kLargestPiece));
+    }
+    AppendBytes(*piece, buffer.data(), count);
   }
 }
 
@@ -96,7 +136,7 @@ Bytes HttpRequest(const Text& url, int method, const Text& postText, OptionalRef
   const Text agent = RequestAgent(headers);
 
   InetHandle root = proxy ? InetOpen(agent.CStr(), INTERNET_OPEN_TYPE_PROXY, ConcatText("http=", *proxy).CStr())
-                          : InetOpen(agent.CStr(), INTERNET_OPEN_TYPE_DIRECT, nullptr);
+                          : InetOpen(agent.CStr(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr);
   if (!root) {
     lastError = InetLastError();
     return Bytes();
@@ -126,9 +166,13 @@ Bytes HttpRequest(const Text& url, int method, const Text& postText, OptionalRef
                            body.size());
   }
   if (!sent) lastError = InetHandleError(request);
-  bool readFailed = false;
-  Bytes answer = ReadBody(request, readFailed);
-  if (sent && readFailed) lastError = InetHandleError(request);
+  BodyOutcome outcome;
+  Bytes answer = ReadBody(request, answerCeiling, outcome);
+  if (outcome.overCeiling) {
+    lastError = "answer larger than " + std::to_string(answerCeiling) + " bytes";
+  } else if (sent && outcome.readFailed) {
+    lastError = InetHandleError(request);
+  }
   rawHeaderText = RawHeadersOf(request);
   InetCloseHandle(request);
   InetCloseHandle(connection);
@@ -141,3 +185,7 @@ Bytes HttpRequest(const Text& url, int method, const Text& postText, OptionalRef
 }
 
 std::string HttpRequestLastError() { return lastError; }
+
+AnswerCeiling::AnswerCeiling(std::size_t maxBytes) : previous_(answerCeiling) { answerCeiling = maxBytes; }
+
+AnswerCeiling::~AnswerCeiling() { answerCeiling = previous_; }

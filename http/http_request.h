@@ -2,6 +2,7 @@
 // The one routine that talks to the network: a whole HTTP exchange, with the
 // caller's cookies carried by hand.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -27,10 +28,16 @@ inline constexpr char DefaultUserAgent[] =
 // client from following redirects; proxy, when supplied, is "HOST:PORT" of a
 // proxy for plain HTTP.
 //
+// Without a proxy supplied, the proxies of the environment apply (http_proxy,
+// https_proxy, no_proxy); a supplied one serves every host. A redirect that
+// leaves the site, or goes from https to http, carries no Cookie and no
+// Authorization line of extraHeaders.
+//
 // When the client cannot even be set up for the request the result is empty
 // and no variable is touched. A failed exchange gives whatever arrived as its
-// body, and a header block that never arrived reads as 5000 blanks; why it
-// failed is told by HttpRequestLastError.
+// body, and a header block that never arrived reads as 5000 blanks; a body
+// past the thread's AnswerCeiling gives an empty result. Why a request failed
+// is told by HttpRequestLastError.
 Bytes HttpRequest(const Text& url, int method = 0, const Text& postText = Text(),
                   OptionalRef<Text> cookies = {}, OptionalRef<Text> newCookies = {},
                   OptionalRef<Text> extraHeaders = {}, OptionalRef<Text> location = {}, int noRedirect = 0,
@@ -38,6 +45,25 @@ Bytes HttpRequest(const Text& url, int method = 0, const Text& postText = Text()
                   OptionalRef<Text> rawHeaders = {});
 
 // Why the calling thread's last HttpRequest failed (the connection refused, a
-// time limit, a broken answer, a bad host ...), in the client's words; empty
-// when that request succeeded.
+// time limit, a broken answer, a bad host, "answer larger than N bytes" ...);
+// empty when that request succeeded.
 std::string HttpRequestLastError();
+
+// The ceiling the program puts on its own answers: a captcha or a page
+// larger than this is an attack, not an answer.
+inline constexpr std::size_t kProgramAnswerCeiling = std::size_t{16} << 20;
+
+// While it lives, HttpRequest calls on the thread that made it end as failed
+// when an answer's body grows past maxBytes (0: no ceiling, the default).
+// Ceilings nest: the one made last applies, and its end brings back the one
+// before. Each thread has its own.
+class AnswerCeiling {
+ public:
+  explicit AnswerCeiling(std::size_t maxBytes);
+  ~AnswerCeiling();
+  AnswerCeiling(const AnswerCeiling&) = delete;
+  AnswerCeiling& operator=(const AnswerCeiling&) = delete;
+
+ private:
+  std::size_t previous_;
+};

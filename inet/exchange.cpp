@@ -7,6 +7,7 @@
 #include "inet/host_name.h"
 #include "inet/redirect_target.h"
 #include "inet/request_target.h"
+#include "inet/same_site.h"
 
 namespace {
 
@@ -118,6 +119,9 @@ bool Exchange::Configure() {
   curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(s.timeouts.connect.count()));
   curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBuffer);
+  // Each hop's proxy is chosen here; curl is to look at no list of its own.
+  curl_easy_setopt(e, CURLOPT_NOPROXY, "");
+  if (!s.trustedCertificates.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, s.trustedCertificates.c_str());
   if (!s.agent.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, s.agent.c_str());
 
   if (s.verb == "POST") {
@@ -136,13 +140,17 @@ bool Exchange::Configure() {
 
   int port = s.port != 0 ? s.port : s.secure ? 443 : 80;
   std::string origin = std::string(s.secure ? "https://" : "http://") + s.host;
-  if (port != (s.secure ? 443 : 80)) origin += ":" + std::to_string(port);
+  if (port != (s.secure ? 443 : 80)) {
+    origin += ':';
+    origin += std::to_string(port);
+  }
   std::string target = RequestTarget(s.objectName);
   url_ = origin + target;
-  // Through a proxy, a plain-HTTP request line names the whole URL.
+  origin_ = origin + "/";
+  ConfigureHop(origin_, s.host);
+  // Through an HTTP proxy, a plain-HTTP request line names the whole URL.
   curl_easy_setopt(e, CURLOPT_REQUEST_TARGET,
-                   (!s.secure && !s.proxies.http.empty() ? url_ : target).c_str());
-  ConfigureHop(origin + "/");
+                   (!s.secure && ProxyWantsAbsoluteTarget(proxy_) ? url_ : target).c_str());
 
   CURLMcode code = curl_multi_add_handle(multi_, easy_);
   if (code != CURLM_OK) {
@@ -152,11 +160,26 @@ bool Exchange::Configure() {
   return true;
 }
 
-void Exchange::ConfigureHop(const std::string& url) {
-  const std::string& proxy = url.compare(0, 8, "https://") == 0 ? settings_.proxies.https : settings_.proxies.http;
+void Exchange::ConfigureHop(const std::string& url, std::string_view host) {
+  proxy_ = ProxyFor(settings_.proxies, url.compare(0, 8, "https://") == 0, host);
   curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
   // An empty text also keeps curl from taking a proxy from the environment.
-  curl_easy_setopt(easy_, CURLOPT_PROXY, proxy.empty() ? "" : ("http://" + proxy).c_str());
+  curl_easy_setopt(easy_, CURLOPT_PROXY, proxy_.c_str());
+}
+
+// Once a redirect leaves the site, the rest of the chain was chosen by
+// another site: the caller's credentials stay behind for good.
+bool Exchange::DropCredentials() {
+  if (credentialsDropped_ || MayCarryCredentials(origin_, redirectTo_)) return true;
+  credentialsDropped_ = true;
+  std::string kept = WithoutCredentials(settings_.headers);
+  if (kept.size() == settings_.headers.size()) return true;
+  curl_slist* list = HeaderList(kept);
+  if (!list) return false;
+  curl_slist_free_all(headerList_);
+  headerList_ = list;
+  curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headerList_);
+  return true;
 }
 
 void Exchange::FollowRedirect() {
@@ -173,7 +196,11 @@ void Exchange::FollowRedirect() {
   }
   // The caller's object name was for the first answer only.
   curl_easy_setopt(easy_, CURLOPT_REQUEST_TARGET, nullptr);
-  ConfigureHop(redirectTo_);
+  ConfigureHop(redirectTo_, HostOfUrl(redirectTo_));
+  if (!DropCredentials()) {
+    Fail("out of memory");
+    return;
+  }
 
   ++hops_;
   url_ = std::move(redirectTo_);

@@ -29,6 +29,7 @@ struct ExchangeSettings {
   bool sendBody = false;
   std::string body;
   InetTimeouts timeouts;
+  std::string trustedCertificates;  // a PEM file; empty: the system's
 };
 
 class Exchange {
@@ -57,7 +58,8 @@ class Exchange {
   static int OnConnected(void* self, char*, char*, int, int);
 
   bool Configure();
-  void ConfigureHop(const std::string& url);
+  void ConfigureHop(const std::string& url, std::string_view host);
+  bool DropCredentials();
   void FollowRedirect();
   void HeaderLine(std::string_view line);
   template <typename Done>
@@ -74,6 +76,9 @@ class Exchange {
   std::string error_;
 
   std::string url_;  // the URL being asked for
+  std::string origin_;  // where the caller's cookies and credentials belong
+  bool credentialsDropped_ = false;
+  std::string proxy_;  // the proxy of the current hop; empty: direct
   int hops_ = 0;
   std::string redirectTo_;
   int redirectStatus_ = 0;

@@ -1,6 +1,7 @@
 #include "inet/header_list.h"
 
 #include <string>
+#include <strings.h>
 
 namespace {
 
@@ -16,6 +17,15 @@ bool Append(curl_slist*& list, const std::string& line) {
 }
 
 bool IsBlank(std::string_view text) { return text.find_first_not_of(" \t") == std::string_view::npos; }
+
+bool IsCredential(std::string_view line) {
+  std::string_view name = line.substr(0, line.find(':'));
+  while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+  auto is = [name](std::string_view wanted) {
+    return name.size() == wanted.size() && strncasecmp(name.data(), wanted.data(), wanted.size()) == 0;
+  };
+  return line.find(':') != std::string_view::npos && (is("Cookie") || is("Authorization"));
+}
 
 }  // namespace
 
@@ -39,4 +49,15 @@ curl_slist* HeaderList(std::string_view block) {
     if (!Append(list, own)) return nullptr;
   }
   return list;
+}
+
+std::string WithoutCredentials(std::string_view block) {
+  std::string kept;
+  while (!block.empty()) {
+    std::size_t end = block.find('\n');
+    std::string_view line = block.substr(0, end == std::string_view::npos ? block.size() : end + 1);
+    block.remove_prefix(line.size());
+    if (!IsCredential(line)) kept += line;
+  }
+  return kept;
 }

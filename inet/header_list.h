@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <string>
 #include <string_view>
 
 // The curl header list for a caller's header block (lines separated by
@@ -10,3 +11,7 @@
 // without a colon are dropped. The caller frees the list with
 // curl_slist_free_all; null when memory ran out.
 curl_slist* HeaderList(std::string_view block);
+
+// The block without its Cookie and Authorization lines (names matched
+// without letter case), every other line as it was.
+std::string WithoutCredentials(std::string_view block);

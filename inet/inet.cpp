@@ -13,6 +13,8 @@ namespace {
 
 std::atomic<long long> connectLimitMs{InetTimeouts{}.connect.count()};
 std::atomic<long long> idleLimitMs{InetTimeouts{}.idle.count()};
+std::mutex trustedCertificatesMutex;
+std::string trustedCertificates;
 
 // curl_global_init must run once before any other curl call and is not safe
 // to race with one.
@@ -51,6 +53,8 @@ InetHandle InetOpen(const char* agent, int accessType, const char* proxyList) {
       RecordFailure(nullptr, "InetOpen: " + error);
       return nullptr;
     }
+  } else if (accessType == INTERNET_OPEN_TYPE_PRECONFIG) {
+    root->proxies = EnvironmentProxies();
   } else if (accessType != INTERNET_OPEN_TYPE_DIRECT) {
     RecordFailure(nullptr, "InetOpen: unknown access type " + std::to_string(accessType));
     return nullptr;
@@ -127,6 +131,10 @@ bool InetSendRequest(InetHandle request, const char* headers, std::size_t header
   settings.sendBody = bodyLength != 0;
   if (body) settings.body.assign(static_cast<const char*>(body), bodyLength);
   settings.timeouts = InetGetTimeouts();
+  {
+    std::lock_guard certificatesLock(trustedCertificatesMutex);
+    settings.trustedCertificates = trustedCertificates;
+  }
   object->exchange = std::make_unique<Exchange>(std::move(settings));
   if (!object->exchange->Send()) {
     RecordFailure(object.get(), "InetSendRequest: " + object->exchange->Error());
@@ -188,4 +196,9 @@ void InetSetTimeouts(const InetTimeouts& timeouts) {
 
 InetTimeouts InetGetTimeouts() {
   return {std::chrono::milliseconds(connectLimitMs.load()), std::chrono::milliseconds(idleLimitMs.load())};
+}
+
+void InetSetTrustedCertificates(const std::string& pemFile) {
+  std::lock_guard lock(trustedCertificatesMutex);
+  trustedCertificates = pemFile;
 }

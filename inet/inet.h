@@ -8,8 +8,11 @@
 //
 // The client follows redirects itself, keeps no cookies, and adds to the
 // caller's header block only the Host line, the agent as User-Agent (unless
-// the block has one) and, with a body, Content-Length. Requests on several
-// threads at once are safe; one handle is meant for one thread at a time.
+// the block has one) and, with a body, Content-Length. A redirect that
+// leaves the site of the first request, or goes from https to http, drops
+// the block's Cookie and Authorization lines for the rest of the chain.
+// Requests on several threads at once are safe; one handle is meant for one
+// thread at a time.
 
 #include <chrono>
 #include <cstddef>
@@ -20,6 +23,7 @@
 struct InetObjectTag;
 using InetHandle = InetObjectTag*;
 
+inline constexpr int INTERNET_OPEN_TYPE_PRECONFIG = 0;
 inline constexpr int INTERNET_OPEN_TYPE_DIRECT = 1;
 inline constexpr int INTERNET_OPEN_TYPE_PROXY = 3;
 
@@ -34,8 +38,11 @@ inline constexpr std::uint32_t INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS = 0x4000;
 // scheme, entries separated by spaces or ";": "http=HOST:PORT" for plain
 // HTTP, "https=HOST:PORT" for TLS (tunnelled), a bare "HOST:PORT" for both;
 // the port defaults to 80 and an entry without a host is ignored. A
-// malformed entry fails the call. An empty agent sends no User-Agent; an
-// agent is cut at its first line break.
+// malformed entry fails the call. These proxies serve every host: no_proxy
+// does not apply to them. INTERNET_OPEN_TYPE_PRECONFIG takes the proxies of
+// the environment as it is at this call (http_proxy, https_proxy, all_proxy,
+// no_proxy); INTERNET_OPEN_TYPE_DIRECT uses none. An empty agent sends no
+// User-Agent; an agent is cut at its first line break.
 InetHandle InetOpen(const char* agent, int accessType, const char* proxyList);
 
 // A connection handle: nothing is contacted yet. Port 0 means the scheme's
@@ -74,9 +81,10 @@ bool InetReadFile(InetHandle request, void* buffer, std::size_t toRead, std::siz
 bool InetQueryRawHeaders(InetHandle request, char* buffer, std::size_t* length);
 
 // Makes room in body for as many more bytes as the final answer says its body
-// has (Content-Length), so that a body read in small pieces is never moved
-// while it grows. False when the answer states no usable length.
-bool InetReserveBody(InetHandle request, std::vector<std::uint8_t>& body);
+// has (Content-Length), but for no more than atMost: the stated length is the
+// server's word, and a lie must not make the client ask for memory that no
+// byte will fill. False when the answer states no usable length.
+bool InetReserveBody(InetHandle request, std::vector<std::uint8_t>& body, std::size_t atMost);
 
 // Closes a handle of any kind; a request handle's exchange ends with it.
 bool InetCloseHandle(InetHandle handle);
@@ -95,3 +103,9 @@ struct InetTimeouts {
 };
 void InetSetTimeouts(const InetTimeouts& timeouts);
 InetTimeouts InetGetTimeouts();
+
+// A PEM file of the certificate authorities that TLS servers are checked
+// against, in place of the system's bundle (tests trust a certificate of
+// their own this way); empty for the system's. Applies to requests sent
+// after the change.
+void InetSetTrustedCertificates(const std::string& pemFile);

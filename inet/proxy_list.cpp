@@ -1,12 +1,37 @@
 #include "inet/proxy_list.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <cstdlib>
+#include <initializer_list>
 
 #include "inet/host_name.h"
 
 namespace {
 
 bool IsSeparator(char c) { return c == ' ' || c == ';' || c == '\t'; }
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return lower;
+}
+
+std::string FirstSet(std::initializer_list<const char*> names) {
+  for (const char* name : names) {
+    const char* value = std::getenv(name);
+    if (value && *value) return value;
+  }
+  return {};
+}
+
+std::string_view Trimmed(std::string_view text) {
+  std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
 
 // "HOST[:PORT]" as "host:port"; the empty text for an empty address.
 bool ReadAddress(std::string_view address, std::string& out, std::string& error) {
@@ -68,4 +93,46 @@ bool ParseProxyList(std::string_view list, ProxyList& proxies, std::string& erro
     }
   }
   return true;
+}
+
+ProxyList EnvironmentProxies() {
+  ProxyList proxies;
+  std::string all = FirstSet({"all_proxy", "ALL_PROXY"});
+  proxies.http = FirstSet({"http_proxy"});
+  proxies.https = FirstSet({"https_proxy", "HTTPS_PROXY"});
+  if (proxies.http.empty()) proxies.http = all;
+  if (proxies.https.empty()) proxies.https = all;
+  proxies.noProxy = FirstSet({"no_proxy", "NO_PROXY"});
+  return proxies;
+}
+
+bool BypassesProxy(std::string_view noProxy, std::string_view host) {
+  if (Trimmed(noProxy) == "*") return true;
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  const std::string name = Lower(host);
+  while (!noProxy.empty()) {
+    std::size_t comma = noProxy.find(',');
+    std::string_view entry = Trimmed(noProxy.substr(0, comma));
+    noProxy = comma == std::string_view::npos ? std::string_view() : noProxy.substr(comma + 1);
+    if (entry.size() > 2 && entry.front() == '[' && entry.back() == ']') entry = entry.substr(1, entry.size() - 2);
+    if (!entry.empty() && entry.front() == '.') entry.remove_prefix(1);
+    if (entry.empty()) continue;
+    const std::string domain = Lower(entry);
+    if (name == domain) return true;
+    if (name.size() > domain.size() && name.compare(name.size() - domain.size(), domain.size(), domain) == 0 &&
+        name[name.size() - domain.size() - 1] == '.') {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string ProxyFor(const ProxyList& proxies, bool secure, std::string_view host) {
+  const std::string& proxy = secure ? proxies.https : proxies.http;
+  if (proxy.empty() || BypassesProxy(proxies.noProxy, host)) return {};
+  return proxy.find("://") == std::string::npos ? "http://" + proxy : proxy;
+}
+
+bool ProxyWantsAbsoluteTarget(std::string_view proxy) {
+  return !proxy.empty() && Lower(proxy.substr(0, 5)) != "socks";
 }

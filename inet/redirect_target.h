@@ -8,3 +8,7 @@
 // for. Empty when there is no such line or the result is not an http or
 // https URL.
 std::string RedirectTarget(std::string_view headerBlock, const std::string& baseUrl);
+
+// The host of an absolute URL as curl reads it ("[::1]" for an IPv6
+// address); empty when the URL cannot be read.
+std::string HostOfUrl(const std::string& url);

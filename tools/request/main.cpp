@@ -1,6 +1,7 @@
 // kavoro-request: one HttpRequest call from the command line, for trying the
 // request routine against a server by hand.
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -13,9 +14,11 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: kavoro-request [--post TEXT] [--cookies TEXT] [--headers TEXT] [--no-redirect]\n"
-    "                      [--proxy HOST:PORT] URL\n"
-    "Writes the body to stdout and the routine's outputs to stderr. In --headers,\n"
-    "\\r\\n written as those four characters stands for a line break.\n";
+    "                      [--proxy HOST:PORT] [--max-bytes N] URL\n"
+    "Writes the body to stdout and the routine's outputs to stderr, then\n"
+    "\"error: REASON\" when the exchange failed. In --headers, \\r\\n written as\n"
+    "those four characters stands for a line break. --max-bytes fails an answer\n"
+    "whose body is larger than N bytes; without it a body may be of any size.\n";
 
 std::string LineBreaks(std::string_view text) {
   std::string out;
@@ -62,10 +65,12 @@ int main(int argc, char** argv) {
   int noRedirect = 0;
   std::optional<Text> proxy;
   std::optional<Text> url;
+  std::size_t maxBytes = 0;
 
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
-    bool takesValue = arg == "--post" || arg == "--cookies" || arg == "--headers" || arg == "--proxy";
+    bool takesValue =
+        arg == "--post" || arg == "--cookies" || arg == "--headers" || arg == "--proxy" || arg == "--max-bytes";
     if (takesValue && i + 1 == argc) return Usage("an option lacks its value");
     if (arg == "--post") {
       method = 1;
@@ -76,6 +81,12 @@ int main(int argc, char** argv) {
       extraHeaders = Text(LineBreaks(argv[++i]));
     } else if (arg == "--proxy") {
       proxy = Text(argv[++i]);
+    } else if (arg == "--max-bytes") {
+      std::string_view digits = argv[++i];
+      auto [end, code] = std::from_chars(digits.data(), digits.data() + digits.size(), maxBytes);
+      if (code != std::errc() || end != digits.data() + digits.size() || maxBytes == 0) {
+        return Usage("--max-bytes takes a count of bytes above 0");
+      }
     } else if (arg == "--no-redirect") {
       noRedirect = 1;
     } else if (arg == "--help" || arg == "-h") {
@@ -90,6 +101,7 @@ int main(int argc, char** argv) {
   if (!url) return Usage("no URL");
 
   Text newCookies, location, rawHeaders;
+  AnswerCeiling ceiling(maxBytes);
   Bytes body = HttpRequest(*url, method, postText, cookies ? OptionalRef<Text>(*cookies) : OptionalRef<Text>(),
                            newCookies, extraHeaders, location, noRedirect, {}, proxy, rawHeaders);
 
@@ -100,5 +112,8 @@ int main(int argc, char** argv) {
   PrintValue("location", location);
   if (cookies) PrintValue("cookies", *cookies);
   PrintValue("extraHeaders", extraHeaders);
+  // A failed exchange is an answer of this tool, not a failure of it.
+  std::string error = HttpRequestLastError();
+  if (!error.empty()) std::fprintf(stderr, "error: %s\n", error.c_str());
   return 0;
 }
