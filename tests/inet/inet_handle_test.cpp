@@ -62,7 +62,7 @@ TEST(InetHandleTest, BadArgumentsGiveNoHandle) {
   InetHandle connection = InetConnect(root, "127.0.0.1", 80);
   ASSERT_TRUE(root && connection);
 
-  EXPECT_TRUE(FailsWithReason(InetOpen("a", 0, nullptr) != nullptr));
+  EXPECT_TRUE(FailsWithReason(InetOpen("a", 2, nullptr) != nullptr));
   EXPECT_TRUE(FailsWithReason(InetOpen("a", 4, nullptr) != nullptr));
   for (const char* list : {"http=127.0.0.1:port", "http=127.0.0.1:0", "http=127.0.0.1:65536", "http=bad?host:80",
                            "bad^host"}) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 TEST(ProxyListTest, ReadsEntriesPerScheme) {
@@ -38,6 +40,36 @@ TEST(ProxyListTest, ReadsEntriesPerScheme) {
       EXPECT_EQ(proxies.http, c.http);
       EXPECT_EQ(proxies.https, c.https);
     }
+  }
+}
+
+TEST(ProxyListTest, NoProxyCoversNamesBelowItsEntries) {
+  struct Case {
+    const char* noProxy;
+    const char* host;
+    bool bypass;
+  };
+  const Case cases[] = {
+      {"", "kavoro.test", false},
+      {"*", "kavoro.test", true},
+      {" * ", "127.0.0.1", true},
+      {"*.kavoro.test", "www.kavoro.test", false},
+      {"kavoro.test", "kavoro.test", true},
+      {"kavoro.test", "www.kavoro.test", true},
+      {".kavoro.test", "www.kavoro.test", true},
+      {".kavoro.test", "kavoro.test", true},
+      {"kavoro.test", "evilkavoro.test", false},
+      {"www.kavoro.test", "kavoro.test", false},
+      {"a.test, KAVORO.test ,b.test", "Www.Kavoro.Test", true},
+      {",,", "kavoro.test", false},
+      {"127.0.0.1", "127.0.0.1", true},
+      {"127.0.0.1", "127.0.0.10", false},
+      {"::1", "[::1]", true},
+      {"[::1]", "[::1]", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.noProxy) + " / " + c.host);
+    EXPECT_EQ(BypassesProxy(c.noProxy, c.host), c.bypass);
   }
 }
 

@@ -104,6 +104,14 @@ bool RawConnection::Send(std::string_view bytes) {
   return true;
 }
 
+void RawConnection::Reset() {
+  // Closing with a zero linger time sends RST instead of FIN.
+  linger abort{1, 0};
+  setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+  closed_ = true;
+  reset_ = true;
+}
+
 void RawConnection::Stall() {
   char scratch[4096];
   while (WaitFor(fd_, POLLIN, stopping_)) {
@@ -183,7 +191,7 @@ void RawHttpServer::Serve(int fd) {
     recorded_.notify_all();
     reply_(request, connection);
   }
-  shutdown(fd, SHUT_WR);
+  if (!connection.WasReset()) shutdown(fd, SHUT_WR);
   std::lock_guard lock(mutex_);
   openFds_.erase(std::find(openFds_.begin(), openFds_.end(), fd));
   close(fd);

@@ -33,12 +33,16 @@ class RawConnection {
   void Stall();
   // Ends the connection after what was sent.
   void Close() { closed_ = true; }
+  // Ends the connection with a reset instead of an orderly close.
+  void Reset();
   bool Closed() const { return closed_; }
+  bool WasReset() const { return reset_; }
 
  private:
   int fd_;
   const std::atomic<bool>& stopping_;
   bool closed_ = false;
+  bool reset_ = false;
 };
 
 class RawHttpServer {

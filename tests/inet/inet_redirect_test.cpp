@@ -1,0 +1,198 @@
+// Which redirects carry the caller's Cookie and Authorization lines: only
+// those that stay on the site of the first request, and never from https to
+// http. Every other line goes on as it was.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "inet/header_list.h"
+#include "inet/same_site.h"
+#include "tests/inet/fetch.h"
+#include "tests/support/raw_http_server.h"
+#include "tests/support/test_https_server.h"
+
+namespace {
+
+TEST(SameSiteTest, CredentialsFollowOnlyWithinTheSite) {
+  struct Case {
+    const char* from;
+    const char* to;
+    bool carry;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:8080/", "http://127.0.0.1:9090/x", true},
+      {"http://127.0.0.1/", "http://localhost/", false},
+      {"http://127.0.0.1/", "http://127.0.0.2/", false},
+      {"http://localhost/", "http://localhost:81/", true},
+      {"http://intranet/", "http://intranet2/", false},
+      {"http://[::1]:80/", "http://[::1]:81/", true},
+      {"http://[::1]/", "http://[::2]/", false},
+      {"http://kavoro.com/", "http://www.kavoro.com/a", true},
+      {"http://www.kavoro.com/", "http://kavoro.com/", true},
+      {"http://a.kavoro.com/", "http://b.c.kavoro.com/", true},
+      {"http://KAVORO.com/", "http://www.kavoro.COM./", true},
+      {"http://kavoro.com/", "http://kavoro.net/", false},
+      {"http://kavoro.com/", "http://evilkavoro.com/", false},
+      {"http://a.github.io/", "http://b.github.io/", false},
+      {"http://a.kavoro.co.uk/", "http://b.kavoro.co.uk/", true},
+      {"http://kavoro.co.uk/", "http://other.co.uk/", false},
+      {"http://kavoro.com/", "http://com/", false},
+      {"https://kavoro.com/", "http://kavoro.com/", false},
+      {"https://kavoro.com/", "https://www.kavoro.com/", true},
+      {"http://kavoro.com/", "https://kavoro.com/", true},
+      {"http://kavoro.com/", "not a url", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+    EXPECT_EQ(MayCarryCredentials(c.from, c.to), c.carry);
+  }
+}
+
+TEST(SameSiteTest, OnlyCookieAndAuthorizationLinesAreLeftOut) {
+  struct Case {
+    const char* block;
+    const char* kept;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"Cookie: a=1", ""},
+      {"X-A: 1\r\nCookie: a=1\r\nX-B: 2", "X-A: 1\r\nX-B: 2"},
+      {"cookie: a=1\r\nAUTHORIZATION: Basic eA==\r\nX-B: 2\r\n", "X-B: 2\r\n"},
+      {"X-A: 1\r\nCookie : a=1", "X-A: 1\r\n"},
+      {"Set-Cookie: a=1\r\nCookie2: b\r\nX-Cookie: c\r\nProxy-Authorization: d\r\nReferer: Cookie: e",
+       "Set-Cookie: a=1\r\nCookie2: b\r\nX-Cookie: c\r\nProxy-Authorization: d\r\nReferer: Cookie: e"},
+      {"Cookie\r\nX-A: 1", "Cookie\r\nX-A: 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.block);
+    EXPECT_EQ(WithoutCredentials(c.block), c.kept);
+  }
+}
+
+const std::string kCaller = "X-Before: 1\r\nCookie: sid=secret\r\nauthorization: Basic c2VjcmV0\r\nX-After: 2";
+const std::string kWithCredentials =
+    "User-Agent: TestAgent/1.0\r\nX-Before: 1\r\nCookie: sid=secret\r\nauthorization: Basic c2VjcmV0\r\n"
+    "X-After: 2\r\n\r\n";
+const std::string kWithout = "User-Agent: TestAgent/1.0\r\nX-Before: 1\r\nX-After: 2\r\n\r\n";
+
+// What follows the request line and the Host line.
+std::string AfterHost(const RecordedRequest& request) {
+  std::size_t host = request.head.find("\r\nHost: ");
+  return host == std::string::npos ? request.head : request.head.substr(request.head.find("\r\n", host + 2) + 2);
+}
+
+using Hops = std::vector<std::pair<std::string, std::string>>;
+
+// A server that sends each request for a path of the chain (at the end of
+// the request target) to the next one; the chain is filled in once the
+// server's port is known.
+RawHttpServer::Reply Chain(std::shared_ptr<const Hops> hops) {
+  return [hops](const RecordedRequest& request, RawConnection& connection) {
+    for (const auto& [from, to] : *hops) {
+      if (request.RequestLine().find(from + " HTTP/1.1") != std::string::npos) {
+        connection.Send("HTTP/1.1 302 Found\r\nLocation: " + to + "\r\nContent-Length: 0\r\n\r\n");
+        return;
+      }
+    }
+    connection.Send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+  };
+}
+
+TEST(InetRedirectTest, CredentialsStayOnTheSite) {
+  struct Case {
+    const char* name;
+    bool throughProxy;  // names resolve nowhere; the proxy sees them all
+    const char* host;
+    Hops hops;  // "{port}": the server's
+    std::vector<bool> carried;                              // per request
+  };
+  const Case cases[] = {
+      {"the same host", false, "127.0.0.1", {{"/first", "/second"}}, {true, true}},
+      {"the same host, another port", false, "127.0.0.1",
+       {{"/first", "http://127.0.0.1:{port}/second"}}, {true, true}},
+      {"another host", false, "127.0.0.1", {{"/first", "http://localhost:{port}/second"}}, {true, false}},
+      {"another host of the site", true, "kavoro.com", {{"/first", "http://www.kavoro.com/second"}},
+       {true, true}},
+      {"another site", true, "kavoro.com", {{"/first", "http://kavoro.net/second"}}, {true, false}},
+      {"another site and back", true, "kavoro.com",
+       {{"/first", "http://kavoro.net/away"}, {"/away", "http://kavoro.com/second"}}, {true, false, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto hops = std::make_shared<Hops>();
+    RawHttpServer server(Chain(hops));
+    for (auto [from, to] : c.hops) {
+      std::size_t at = to.find("{port}");
+      if (at != std::string::npos) to.replace(at, 6, std::to_string(server.Port()));
+      hops->emplace_back(from, to);
+    }
+    FetchRequest request;
+    request.host = c.host;
+    request.port = c.throughProxy ? 80 : server.Port();
+    if (c.throughProxy) {
+      request.accessType = INTERNET_OPEN_TYPE_PROXY;
+      request.proxyList = "http=127.0.0.1:" + std::to_string(server.Port());
+    }
+    request.objectName = "/first";
+    request.headers = kCaller;
+    FetchResult result = Fetch(request);
+    EXPECT_TRUE(result.sent) << result.error;
+    EXPECT_EQ(result.body, "ok");
+    auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), c.carried.size());
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+      SCOPED_TRACE(requests[i].RequestLine());
+      EXPECT_EQ(AfterHost(requests[i]), c.carried[i] ? kWithCredentials : kWithout);
+    }
+  }
+}
+
+TEST(InetRedirectTest, CredentialsNeverGoFromHttpsToHttp) {
+  RawHttpServer plain(RawHttpServer::Answer("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nplain"));
+  std::vector<std::string> cookiesOverTls;
+  std::mutex mutex;
+  auto record = [&](const httplib::Request& request) {
+    std::lock_guard lock(mutex);
+    cookiesOverTls.push_back(request.get_header_value("Cookie"));
+  };
+  TestHttpsServer secure([&](httplib::Server& http) {
+    http.Get("/to-plain", [&](const httplib::Request& request, httplib::Response& response) {
+      record(request);
+      response.set_redirect(plain.Url("/second"));
+    });
+    http.Get("/to-secure", [&](const httplib::Request& request, httplib::Response& response) {
+      record(request);
+      response.set_redirect("/second");
+    });
+    http.Get("/second", [&](const httplib::Request& request, httplib::Response& response) {
+      record(request);
+      response.set_content("secure", "text/plain");
+    });
+  });
+  InetSetTrustedCertificates(secure.CertificateFile());
+  FetchRequest request;
+  request.port = secure.Port();
+  request.flags |= INTERNET_FLAG_SECURE;
+  request.headers = kCaller;
+
+  request.objectName = "/to-secure";
+  FetchResult result = Fetch(request);
+  EXPECT_EQ(result.body, "secure") << result.error;
+
+  request.objectName = "/to-plain";
+  result = Fetch(request);
+  EXPECT_EQ(result.body, "plain") << result.error;
+  InetSetTrustedCertificates("");
+
+  EXPECT_EQ(cookiesOverTls, (std::vector<std::string>{"sid=secret", "sid=secret", "sid=secret"}));
+  auto requests = plain.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(AfterHost(requests[0]), kWithout);
+}
+
+}  // namespace
