@@ -49,6 +49,14 @@ void CompleteHeaders(Text& headers, const Text& url, const Text& cookies) {
   if (TextLength(cookies) != 0) headers = ConcatText(headers, "\r\nCookie: ", cookies);
 }
 
+// The client names the call that failed before the reason; the caller
+// wants the reason alone.
+std::string Reason(std::string text) {
+  std::size_t colon = text.find(": ");
+  if (text.compare(0, 4, "Inet") == 0 && colon != std::string::npos) text.erase(0, colon + 2);
+  return text;
+}
+
 struct BodyOutcome {
   bool readFailed = false;
   bool overCeiling = false;
@@ -138,19 +146,19 @@ Bytes HttpRequest(const Text& url, int method, const Text& postText, OptionalRef
   InetHandle root = proxy ? InetOpen(agent.CStr(), INTERNET_OPEN_TYPE_PROXY, ConcatText("http=", *proxy).CStr())
                           : InetOpen(agent.CStr(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr);
   if (!root) {
-    lastError = InetLastError();
+    lastError = Reason(InetLastError());
     return Bytes();
   }
   InetHandle connection = InetConnect(root, UrlHost(url).CStr(), UrlPort(url));
   if (!connection) {
-    lastError = InetLastError();
+    lastError = Reason(InetLastError());
     InetCloseHandle(root);
     return Bytes();
   }
   std::uint32_t flags = RequestFlags(url, cookies.Supplied(), noRedirect);
   InetHandle request = InetOpenRequest(connection, verb.CStr(), UrlPath(url).CStr(), "HTTP/1.1", flags);
   if (!request) {
-    lastError = InetLastError();
+    lastError = Reason(InetLastError());
     InetCloseHandle(connection);
     InetCloseHandle(root);
     return Bytes();
@@ -165,13 +173,13 @@ Bytes HttpRequest(const Text& url, int method, const Text& postText, OptionalRef
     sent = InetSendRequest(request, headers.CStr(), TextLength(headers), body.empty() ? nullptr : body.data(),
                            body.size());
   }
-  if (!sent) lastError = InetHandleError(request);
+  if (!sent) lastError = Reason(InetHandleError(request));
   BodyOutcome outcome;
   Bytes answer = ReadBody(request, answerCeiling, outcome);
   if (outcome.overCeiling) {
     lastError = "answer larger than " + std::to_string(answerCeiling) + " bytes";
   } else if (sent && outcome.readFailed) {
-    lastError = InetHandleError(request);
+    lastError = Reason(InetHandleError(request));
   }
   rawHeaderText = RawHeadersOf(request);
   InetCloseHandle(request);

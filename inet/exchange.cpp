@@ -1,6 +1,7 @@
 #include "inet/exchange.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "inet/header_list.h"
@@ -240,7 +241,7 @@ void Exchange::Run(Done done) {
       continue;
     }
     if (finished_) {
-      if (result_ != CURLE_OK && error_.empty()) error_ = curlError_[0] ? curlError_ : curl_easy_strerror(result_);
+      if (result_ != CURLE_OK && error_.empty()) error_ = Describe(result_);
       return;
     }
     if (done()) return;
@@ -261,6 +262,32 @@ void Exchange::Run(Done done) {
     wait = std::clamp(wait, std::chrono::milliseconds(1), std::chrono::milliseconds(1000));
     curl_multi_poll(multi_, nullptr, 0, static_cast<int>(wait.count()), nullptr);
   }
+}
+
+// curl's texts name its own steps; these name what went wrong on the way.
+std::string Exchange::Describe(CURLcode code) const {
+  long osError = 0;
+  curl_easy_getinfo(easy_, CURLINFO_OS_ERRNO, &osError);
+  const std::string host = HostOfUrl(url_);
+  const std::string peer = proxy_.empty() ? host : "the proxy " + proxy_;
+  switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+      return "host name not found: " + host;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return "proxy host name not found: " + proxy_;
+    case CURLE_COULDNT_CONNECT:
+      if (osError == ECONNREFUSED) return "connection refused by " + peer;
+      return "cannot connect to " + peer + (osError ? std::string(": ") + std::strerror(static_cast<int>(osError)) : "");
+    case CURLE_OPERATION_TIMEDOUT:
+      return "no connection to " + peer + " within " + std::to_string(settings_.timeouts.connect.count()) + " ms";
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+      if (osError == ECONNRESET) return "connection reset by " + peer;
+      break;
+    default:
+      break;
+  }
+  return curlError_[0] ? curlError_ : curl_easy_strerror(code);
 }
 
 void Exchange::Fail(std::string text) {

@@ -65,6 +65,7 @@ class Exchange {
   template <typename Done>
   void Run(Done done);
   void Fail(std::string text);
+  std::string Describe(CURLcode code) const;
   std::size_t Pending() const { return pending_.size() - pendingPos_; }
 
   ExchangeSettings settings_;

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "http/http_request.h"
 #include "inet/inet.h"
@@ -275,6 +278,102 @@ TEST_F(HttpRequestHostileTest, ABodyOf200MegabytesArrivesWhole) {
   std::size_t wrong = 0;
   for (std::size_t i = 0; i < kSize; ++i) wrong += body[i] != byteAt(i);
   EXPECT_EQ(wrong, 0u);
+}
+
+// A body of n bytes that tells where each byte stood, so that pieces joined
+// in the wrong order or cut short show.
+std::string Pattern(std::size_t n) {
+  std::string body(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) body[i] = static_cast<char>((i * 7 + i / 251) % 256);
+  return body;
+}
+
+TEST(HttpRequestCeilingTest, ABodyPastTheCeilingFailsTheRequest) {
+  const std::string small = Pattern(1000);
+  const std::string large = Pattern(3u << 20);
+  struct Case {
+    const char* name;
+    std::size_t ceiling;  // 0: none
+    std::string head;
+    std::string sent;
+    std::string body;  // empty: the request fails
+  };
+  const Case cases[] = {
+      {"no ceiling, a stated length", 0, "HTTP/1.1 200 OK\r\nContent-Length: 3145728\r\n\r\n", large, large},
+      {"no ceiling, no length", 0, "HTTP/1.1 200 OK\r\n\r\n", large, large},
+      {"exactly the ceiling", 1000, "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n", small, small},
+      {"a length past it, a body within", 1000, "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n", small,
+       small},
+      {"one byte past it", 999, "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n", small, ""},
+      {"past it without a length", 2u << 20, "HTTP/1.1 200 OK\r\n\r\n", large, ""},
+      {"past it in chunks", 999, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
+       "3e8\r\n" + small + "\r\n0\r\n\r\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawHttpServer server(RawHttpServer::Answer(c.head + c.sent));
+    AnswerCeiling ceiling(c.ceiling);
+    Text rawHeaders;
+    Bytes body = HttpRequest(server.Url("/"), 0, Text(), {}, {}, {}, {}, 0, {}, std::nullopt, rawHeaders);
+    EXPECT_EQ(rawHeaders.Str(), c.head);
+    EXPECT_TRUE(BodyText(body) == c.body) << body.size() << " bytes";
+    if (c.body.empty()) {
+      EXPECT_EQ(HttpRequestLastError(), "answer larger than " + std::to_string(c.ceiling) + " bytes");
+    }
+  }
+}
+
+TEST(HttpRequestCeilingTest, AnEndlessBodyStopsAtTheCeiling) {
+  RawHttpServer endless([](const RecordedRequest&, RawConnection& connection) {
+    if (!connection.Send("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\n\r\n")) return;
+    const std::string chunk(64 * 1024, 'p');
+    while (connection.Send(chunk)) {
+    }
+    connection.Close();
+  });
+  AnswerCeiling ceiling(kProgramAnswerCeiling);
+  Text cookies = "sid=1";
+  Bytes body = HttpRequest(endless.Url("/downcode.php"), 0, Text(), cookies, cookies);
+  EXPECT_TRUE(body.empty());
+  EXPECT_EQ(HttpRequestLastError(), "answer larger than 16777216 bytes");
+}
+
+TEST(HttpRequestCeilingTest, CeilingsNestAndBelongToTheirThread) {
+  RawHttpServer server(RawHttpServer::Answer("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n0123456789"));
+  auto fetched = [&] { return BodyText(HttpRequest(server.Url("/"))); };
+  {
+    AnswerCeiling outer(5);
+    EXPECT_EQ(fetched(), "");
+    {
+      AnswerCeiling inner(0);
+      EXPECT_EQ(fetched(), "0123456789");
+    }
+    EXPECT_EQ(fetched(), "");
+    std::string onAnotherThread;
+    std::thread([&] { onAnotherThread = fetched(); }).join();
+    EXPECT_EQ(onAnotherThread, "0123456789");
+  }
+  EXPECT_EQ(fetched(), "0123456789");
+  EXPECT_EQ(HttpRequestLastError(), "");
+}
+
+TEST(HttpRequestCeilingTest, ACookieStaysBehindWhenARedirectLeavesTheHost) {
+  auto port = std::make_shared<std::atomic<int>>(0);
+  RawHttpServer server([port](const RecordedRequest& request, RawConnection& connection) {
+    connection.Send(request.RequestLine() == "GET /first HTTP/1.1"
+                        ? "HTTP/1.1 302 Found\r\nLocation: http://localhost:" + std::to_string(port->load()) +
+                              "/second\r\nContent-Length: 0\r\n\r\n"
+                        : "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+  });
+  *port = server.Port();
+  Text cookies = "PHPSESSID=secret";
+  Bytes body = HttpRequest(server.Url("/first"), 0, Text(), cookies);
+  EXPECT_EQ(BodyText(body), "ok");
+  auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_NE(requests[0].head.find("\r\nCookie: PHPSESSID=secret\r\n"), std::string::npos);
+  EXPECT_EQ(requests[1].head.find("Cookie"), std::string::npos) << requests[1].head;
+  EXPECT_NE(requests[1].head.find("\r\nAccept-Language: zh-cn\r\n"), std::string::npos);
 }
 
 }  // namespace

@@ -7,13 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/raw_http_server.h"
 #include "tests/support/refusing_port.h"
+#include "tests/support/test_http_server.h"
 
 extern char** environ;
 
@@ -32,7 +35,19 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
-ToolRun RunTool(std::vector<std::string> args) {
+// The environment of this process with the given variables set.
+std::vector<std::string> EnvironmentWith(const std::map<std::string, std::string>& variables) {
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry; ++entry) {
+    std::string text = *entry;
+    if (!variables.count(text.substr(0, text.find('=')))) entries.push_back(text);
+  }
+  for (const auto& [name, value] : variables) entries.push_back(name + "=" + value);
+  return entries;
+}
+
+// Runs argv with stdout and stderr caught in files.
+ToolRun Spawn(std::vector<std::string> args, std::vector<std::string> environment) {
   // ctest runs the cases as processes side by side.
   const std::string stem = testing::TempDir() + "kavoro_request_" + std::to_string(getpid());
   const std::string outPath = stem + "_out";
@@ -41,13 +56,15 @@ ToolRun RunTool(std::vector<std::string> args) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  args.insert(args.begin(), KAVORO_REQUEST_PATH);
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
   ToolRun run;
   pid_t pid;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
     int status = 0;
     waitpid(pid, &status, 0);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -58,6 +75,32 @@ ToolRun RunTool(std::vector<std::string> args) {
   unlink(outPath.c_str());
   unlink(errPath.c_str());
   return run;
+}
+
+ToolRun RunTool(std::vector<std::string> args, const std::map<std::string, std::string>& variables = {}) {
+  args.insert(args.begin(), KAVORO_REQUEST_PATH);
+  return Spawn(std::move(args), EnvironmentWith(variables));
+}
+
+// Runs the tool from a shell script, which finds it as "$0".
+ToolRun RunToolInShell(const std::string& script, std::vector<std::string> args) {
+  args.insert(args.begin(), {"/bin/sh", "-c", script, KAVORO_REQUEST_PATH});
+  return Spawn(std::move(args), EnvironmentWith({}));
+}
+
+// A limit on address space or a reading of resident memory says nothing
+// about the tool under AddressSanitizer, which reserves terabytes of shadow
+// and keeps freed memory in quarantine.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+std::string LastLine(const std::string& text) {
+  std::size_t end = text.size() - (!text.empty() && text.back() == '\n');
+  std::size_t start = text.rfind('\n', end == 0 ? 0 : end - 1);
+  return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1));
 }
 
 TEST(KavoroRequestTest, WritesTheBodyAndTheOutputs) {
@@ -109,9 +152,112 @@ TEST(KavoroRequestTest, AFailedExchangeStillEndsWithStatusZero) {
             "rawHeaders: " + blanks + "\nnewCookies: \nlocation: " + blanks);
 }
 
+TEST(KavoroRequestTest, AFailedExchangeSaysWhy) {
+  RefusingPort refusing;
+  RawHttpServer silent([](const RecordedRequest&, RawConnection& connection) { connection.Stall(); });
+  RawHttpServer reset([](const RecordedRequest&, RawConnection& connection) {
+    connection.Send("HTTP/1.1 200 OK\r\nX-A: 1\r\n");
+    connection.Reset();
+  });
+  RawHttpServer endless([](const RecordedRequest&, RawConnection& connection) {
+    if (!connection.Send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n")) return;
+    const std::string page(64 * 1024, 'x');
+    while (connection.Send(page)) {
+    }
+    connection.Close();
+  });
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"a refused port", {"http://127.0.0.1:" + std::to_string(refusing.Port()) + "/"},
+       "error: connection refused by 127.0.0.1"},
+      {"a silent server", {"--timeout", "300", silent.Url("/")}, "error: nothing received for 300 ms"},
+      {"a reset in the headers", {"--timeout", "5000", reset.Url("/")}, "error: connection reset by 127.0.0.1"},
+      {"a bad host name", {"http://kavoro!test/"}, "error: bad host name \"kavoro!test\""},
+      {"an endless body past the ceiling", {"--max-bytes", "100000", endless.Url("/")},
+       "error: answer larger than 100000 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ToolRun run = RunTool(c.args);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(LastLine(run.err), c.line) << run.err;
+  }
+}
+
+TEST(KavoroRequestTest, ABodyWithinTheCeilingIsWhole) {
+  const std::string body(100000, 'b');
+  RawHttpServer server(RawHttpServer::Answer("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + body));
+  ToolRun run = RunTool({"--max-bytes", "100000", server.Url("/")});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(run.out == body) << run.out.size() << " bytes";
+  EXPECT_EQ(run.err.find("error:"), std::string::npos) << run.err;
+}
+
+TEST(KavoroRequestTest, ALyingLengthUnderAMemoryLimitGivesWhatArrived) {
+  if (kSanitized) GTEST_SKIP() << "no address-space limit under AddressSanitizer";
+  for (const char* length : {"2000000000", "99999999999999"}) {
+    SCOPED_TRACE(length);
+    RawHttpServer server(
+        RawHttpServer::Answer(std::string("HTTP/1.1 200 OK\r\nContent-Length: ") + length + "\r\n\r\nten bytes!"));
+    // 1 GiB of address space: room for the tool, not for the length stated.
+    ToolRun run = RunToolInShell("ulimit -v 1048576 && exec \"$0\" \"$@\"", {server.Url("/")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "ten bytes!");
+    EXPECT_EQ(run.err.find("out of memory"), std::string::npos) << run.err;
+  }
+}
+
+TEST(KavoroRequestTest, A200MegabyteBodyNeedsLittleMoreMemoryThanItself) {
+  if (kSanitized) GTEST_SKIP() << "resident memory means nothing under AddressSanitizer";
+  constexpr std::size_t kSize = 200u << 20;
+  TestHttpServer server([&](httplib::Server& http) {
+    http.Get("/big", [&](const httplib::Request&, httplib::Response& response) {
+      response.set_content_provider(kSize, "application/octet-stream",
+                                    [](std::size_t, std::size_t length, httplib::DataSink& sink) {
+                                      const std::string chunk(std::min<std::size_t>(length, 1 << 16), 'z');
+                                      return sink.write(chunk.data(), chunk.size());
+                                    });
+    });
+  });
+  const std::string peakPath = testing::TempDir() + "kavoro_request_peak_" + std::to_string(getpid());
+  ToolRun run = RunToolInShell("/usr/bin/time -f %M -o \"$1\" \"$0\" \"$2\" | wc -c", {peakPath, server.Url("/big")});
+  const std::string peak = ReadFile(peakPath);
+  unlink(peakPath.c_str());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(std::stoull(run.out), kSize);
+  // A generous bound, not a measurement: the body and 32 MB.
+  EXPECT_LT(std::stoull(peak) * 1024, kSize + (32u << 20)) << peak << " KB";
+}
+
+TEST(KavoroRequestTest, ASuppliedProxyServesEveryHostAndNoneMeansTheEnvironment) {
+  RawHttpServer proxy(RawHttpServer::Answer("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"));
+  const std::string address = "127.0.0.1:" + std::to_string(proxy.Port());
+  ToolRun supplied = RunTool({"--proxy", address, "http://kavoro.test/a"}, {{"no_proxy", "*"}});
+  EXPECT_EQ(supplied.out, "ok") << supplied.err;
+  ToolRun fromEnvironment = RunTool({"http://kavoro.test/b"}, {{"http_proxy", "http://" + address}});
+  EXPECT_EQ(fromEnvironment.out, "ok") << fromEnvironment.err;
+  auto requests = proxy.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].RequestLine(), "GET http://kavoro.test/a HTTP/1.1");
+  EXPECT_EQ(requests[1].RequestLine(), "GET http://kavoro.test/b HTTP/1.1");
+}
+
 TEST(KavoroRequestTest, RejectsABadCommandLine) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {}, {"--post"}, {"--bogus", "http://x/"}, {"http://x/", "http://y/"}}) {
+           {},
+           {"--post"},
+           {"--bogus", "http://x/"},
+           {"http://x/", "http://y/"},
+           {"--max-bytes", "0", "http://x/"},
+           {"--max-bytes", "-1", "http://x/"},
+           {"--max-bytes", "12k", "http://x/"},
+           {"--max-bytes", "99999999999999999999999", "http://x/"},
+           {"--timeout", "0", "http://x/"}}) {
     ToolRun run = RunTool(args);
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("usage: kavoro-request"), std::string::npos);

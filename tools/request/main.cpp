@@ -2,23 +2,28 @@
 // request routine against a server by hand.
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "http/http_request.h"
+#include "inet/inet.h"
 
 namespace {
 
 constexpr char kUsage[] =
     "usage: kavoro-request [--post TEXT] [--cookies TEXT] [--headers TEXT] [--no-redirect]\n"
-    "                      [--proxy HOST:PORT] [--max-bytes N] URL\n"
+    "                      [--proxy HOST:PORT] [--max-bytes N] [--timeout MS] URL\n"
     "Writes the body to stdout and the routine's outputs to stderr, then\n"
     "\"error: REASON\" when the exchange failed. In --headers, \\r\\n written as\n"
     "those four characters stands for a line break. --max-bytes fails an answer\n"
-    "whose body is larger than N bytes; without it a body may be of any size.\n";
+    "whose body is larger than N bytes; without it a body may be of any size.\n"
+    "--timeout gives up on a connection or an answer silent for MS milliseconds.\n";
 
 std::string LineBreaks(std::string_view text) {
   std::string out;
@@ -50,6 +55,11 @@ void PrintValue(const char* name, const Text& value) {
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
+bool ReadCount(std::string_view digits, std::size_t& count) {
+  auto [end, code] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
+  return code == std::errc() && end == digits.data() + digits.size() && count > 0;
+}
+
 int Usage(const char* problem) {
   std::fprintf(stderr, "kavoro-request: %s\n%s", problem, kUsage);
   return 2;
@@ -58,6 +68,12 @@ int Usage(const char* problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As in the program, memory that cannot be had ends the run with a report
+  // rather than an exception: an answer must never get this far.
+  std::set_new_handler([] {
+    std::fputs("kavoro-request: out of memory\n", stderr);
+    std::_Exit(255);
+  });
   int method = 0;
   Text postText;
   std::optional<Text> cookies;
@@ -70,7 +86,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     bool takesValue =
-        arg == "--post" || arg == "--cookies" || arg == "--headers" || arg == "--proxy" || arg == "--max-bytes";
+        arg == "--post" || arg == "--cookies" || arg == "--headers" || arg == "--proxy" || arg == "--max-bytes" ||
+                      arg == "--timeout";
     if (takesValue && i + 1 == argc) return Usage("an option lacks its value");
     if (arg == "--post") {
       method = 1;
@@ -82,11 +99,11 @@ int main(int argc, char** argv) {
     } else if (arg == "--proxy") {
       proxy = Text(argv[++i]);
     } else if (arg == "--max-bytes") {
-      std::string_view digits = argv[++i];
-      auto [end, code] = std::from_chars(digits.data(), digits.data() + digits.size(), maxBytes);
-      if (code != std::errc() || end != digits.data() + digits.size() || maxBytes == 0) {
-        return Usage("--max-bytes takes a count of bytes above 0");
-      }
+      if (!ReadCount(argv[++i], maxBytes)) return Usage("--max-bytes takes a count of bytes above 0");
+    } else if (arg == "--timeout") {
+      std::size_t ms = 0;
+      if (!ReadCount(argv[++i], ms) || ms > 86400000) return Usage("--timeout takes milliseconds above 0");
+      InetSetTimeouts({std::chrono::milliseconds(ms), std::chrono::milliseconds(ms)});
     } else if (arg == "--no-redirect") {
       noRedirect = 1;
     } else if (arg == "--help" || arg == "-h") {
