@@ -268,7 +268,7 @@ void Exchange::Run(Done done) {
 std::string Exchange::Describe(CURLcode code) const {
   long osError = 0;
   curl_easy_getinfo(easy_, CURLINFO_OS_ERRNO, &osError);
-  const std::string host = HostOfUrl(url_);
+  const std::string host = hops_ == 0 ? settings_.host : HostOfUrl(url_);
   const std::string peer = proxy_.empty() ? host : "the proxy " + proxy_;
   switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
@@ -277,7 +277,8 @@ std::string Exchange::Describe(CURLcode code) const {
       return "proxy host name not found: " + proxy_;
     case CURLE_COULDNT_CONNECT:
       if (osError == ECONNREFUSED) return "connection refused by " + peer;
-      return "cannot connect to " + peer + (osError ? std::string(": ") + std::strerror(static_cast<int>(osError)) : "");
+      if (osError != 0) return "cannot connect to " + peer + ": " + std::strerror(static_cast<int>(osError));
+      return "cannot connect to " + peer;
     case CURLE_OPERATION_TIMEDOUT:
       return "no connection to " + peer + " within " + std::to_string(settings_.timeouts.connect.count()) + " ms";
     case CURLE_RECV_ERROR:
