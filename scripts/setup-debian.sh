@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev libjpeg-dev zlib1g-dev
   libcurl4-openssl-dev libcpp-httplib-dev curl
-  libpsl-dev
+  libpsl-dev libssl-dev
   qt6-base-dev qt6-qpa-plugins
   clang-14 libclang-rt-14-dev libstb-dev
   xvfb xauth xdotool xclip x11-apps imagemagick libxcb1-dev
