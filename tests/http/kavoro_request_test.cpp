@@ -97,10 +97,9 @@ constexpr bool kSanitized = true;
 constexpr bool kSanitized = false;
 #endif
 
-std::string LastLine(const std::string& text) {
-  std::size_t end = text.size() - (!text.empty() && text.back() == '\n');
-  std::size_t start = text.rfind('\n', end == 0 ? 0 : end - 1);
-  return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1));
+std::string LastLine(std::string text) {
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text.substr(text.rfind('\n') + 1);  // npos + 1 is 0
 }
 
 TEST(KavoroRequestTest, WritesTheBodyAndTheOutputs) {
