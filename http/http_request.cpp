@@ -19,11 +19,11 @@ thread_local std::size_t answerCeiling = 0;
 
 constexpr int kReadSize = 1024;
 constexpr int kRawHeaderSize = 5000;
-// The most a stated Content-Length can make the body reserve before any
-// byte arrived.
+// The most a stated Content-Length makes the body reserve before any byte
+// arrived.
 constexpr std::size_t kFirstReservation = std::size_t{1} << 20;
-// The largest piece the body grows by; joining the pieces at the end needs
-// this much beyond the body itself.
+// The largest piece a body of no stated length grows by; joining the pieces
+// at the end needs this much beyond the body itself.
 constexpr std::size_t kLargestPiece = std::size_t{8} << 20;
 
 std::uint32_t RequestFlags(const Text& url, bool cookiesSupplied, int noRedirect) {
@@ -66,7 +66,7 @@ struct BodyOutcome {
 Bytes Join(std::vector<Bytes>& pieces, std::size_t total) {
   if (pieces.size() == 1) return std::move(pieces.front());
   Bytes body;
-  body.reserve(total);
+  InetReserveRoom(body, total);
   for (Bytes& piece : pieces) {
     body.insert(body.end(), piece.begin(), piece.end());
     Bytes().swap(piece);
@@ -74,14 +74,34 @@ Bytes Join(std::vector<Bytes>& pieces, std::size_t total) {
   return body;
 }
 
+// Where the body's next bytes go once its last piece is full. Memory follows
+// the bytes that came, never only the length the server announced:
+// - with a stated length, the body doubles until a quarter of that length
+//   has arrived and then takes all of it, so it is moved only while it holds
+//   less than half its length and never needs more than that length;
+// - without one, it grows in new pieces, each no larger than what arrived
+//   before it, that are never moved while they fill.
+Bytes& Grow(std::vector<Bytes>& pieces, std::size_t total, std::int64_t stated) {
+  Bytes& piece = pieces.back();
+  std::size_t size = piece.size();
+  if (pieces.size() == 1 && stated > 0 && static_cast<std::uint64_t>(stated) >= total) {
+    auto length = static_cast<std::size_t>(stated);
+    InetReserveRoom(piece, (length <= 4 * size ? length : std::max(2 * size, total)) - size);
+    return piece;
+  }
+  if (size < kFirstReservation) return piece;
+  InetReserveRoom(pieces.emplace_back(), std::min(total, kLargestPiece));
+  return pieces.back();
+}
+
 // The body until its end, until the exchange breaks off, or until it passes
-// the ceiling. Memory follows the bytes that came, not the length the server
-// announced: past the first reservation the body grows in pieces, each no
-// larger than what arrived before it, and a piece is never moved, so a large
-// body is never held twice while it grows.
+// the ceiling.
 Bytes ReadBody(InetHandle request, std::size_t ceiling, BodyOutcome& outcome) {
+  const std::int64_t stated = InetContentLength(request);
   std::vector<Bytes> pieces(1);
-  InetReserveBody(request, pieces.front(), kFirstReservation);
+  if (stated > 0) {
+    InetReserveRoom(pieces.front(), static_cast<std::size_t>(std::min<std::int64_t>(stated, kFirstReservation)));
+  }
   std::size_t total = 0;
   Bytes buffer = BlankBytes(kReadSize);
   for (;;) {
@@ -94,10 +114,7 @@ Bytes ReadBody(InetHandle request, std::size_t ceiling, BodyOutcome& outcome) {
       return Bytes();
     }
     Bytes* piece = &pieces.back();
-    if (piece->size() + count > piece->capacity() && piece->size() >= kFirstReservation) {
-      piece = &pieces.emplace_back();
-      piece->reserve(std::min(total, kLargestPiece));
-    }
+    if (piece->size() + count > piece->capacity()) piece = &Grow(pieces, total, stated);
     AppendBytes(*piece, buffer.data(), count);
   }
 }

@@ -80,11 +80,13 @@ bool InetReadFile(InetHandle request, void* buffer, std::size_t toRead, std::siz
 // block arrived.
 bool InetQueryRawHeaders(InetHandle request, char* buffer, std::size_t* length);
 
-// Makes room in body for as many more bytes as the final answer says its body
-// has (Content-Length), but for no more than atMost: the stated length is the
-// server's word, and a lie must not make the client ask for memory that no
-// byte will fill. False when the answer states no usable length.
-bool InetReserveBody(InetHandle request, std::vector<std::uint8_t>& body, std::size_t atMost);
+// The body's length as the final answer states it (Content-Length); -1 when
+// it states none or the request has no answer yet. The server's word only.
+std::int64_t InetContentLength(InetHandle request);
+
+// Makes room in body for room more bytes, in memory that a body filled in
+// small reads faults in cheaply (large pages where the system has them).
+void InetReserveRoom(std::vector<std::uint8_t>& body, std::size_t room);
 
 // Closes a handle of any kind; a request handle's exchange ends with it.
 bool InetCloseHandle(InetHandle handle);

@@ -1,17 +1,38 @@
-#include <algorithm>
-#include <climits>
+#include <sys/mman.h>
+
 #include <mutex>
 
 #include "inet/handle_table.h"
 #include "inet/inet.h"
 
-bool InetReserveBody(InetHandle request, std::vector<std::uint8_t>& body, std::size_t atMost) {
-  auto object = FindHandle(request, InetKind::kRequest, "InetReserveBody");
-  if (!object) return false;
+namespace {
+
+constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+
+// Filling a fresh buffer faults in each of its small pages, which costs more
+// than the copying itself; large pages spare nearly all of those faults.
+void AdviseLargePages(std::uint8_t* data, std::size_t size) {
+  std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
+  std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kLargePage - 1);
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
+}  // namespace
+
+void InetReserveRoom(std::vector<std::uint8_t>& body, std::size_t room) {
+  if (body.capacity() - body.size() >= room) return;
+  // Advised before the bytes so far are copied in, so that they land on
+  // large pages too.
+  std::vector<std::uint8_t> grown;
+  grown.reserve(body.size() + room);
+  AdviseLargePages(grown.data(), grown.capacity());
+  grown.insert(grown.end(), body.begin(), body.end());
+  body.swap(grown);
+}
+
+std::int64_t InetContentLength(InetHandle request) {
+  auto object = FindHandle(request, InetKind::kRequest, "InetContentLength");
+  if (!object) return -1;
   std::lock_guard lock(object->mutex);
-  std::int64_t length = object->exchange ? object->exchange->ContentLength() : -1;
-  // Byte sequences count their bytes in an int; a longer body is a lie.
-  if (length <= 0 || length > INT_MAX) return false;
-  body.reserve(body.size() + std::min(static_cast<std::size_t>(length), atMost));
-  return true;
+  return object->exchange ? object->exchange->ContentLength() : -1;
 }
