@@ -8,7 +8,7 @@
 # resolved address and leaves a screenshot of every step in a folder it names.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup-debian.sh
+scripts/setup-debian.sh run
 
 source scripts/free-port.sh
 port=$(free_port)
