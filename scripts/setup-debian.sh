@@ -13,11 +13,11 @@
 set -euo pipefail
 
 build=(
-  build-essential cmake
+  build-essential cmake pkg-config
   qt6-base-dev qt6-qpa-plugins fonts-wqy-microhei
   libcurl4-openssl-dev libpng-dev libjpeg-dev zlib1g-dev
 )
-run=("${build[@]}" pkg-config libcpp-httplib-dev curl xvfb xauth xdotool xclip imagemagick)
+run=("${build[@]}" libcpp-httplib-dev curl xvfb xauth xdotool xclip imagemagick)
 package=("${build[@]}" dpkg-dev file)
 test=(
   "${run[@]}" "${package[@]}"
