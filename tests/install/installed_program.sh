@@ -37,6 +37,7 @@ for _ in $(seq 200); do
   shown || ! kill -0 "$program" 2> /dev/null && break
   sleep 0.1
 done
+# A moment longer, so that a fault just after the window shows is caught.
 sleep 1
 if ! kill -0 "$program" 2> /dev/null; then
   status=0
