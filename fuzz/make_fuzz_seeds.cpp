@@ -1,6 +1,6 @@
 // Writes a small seed corpus for each fuzz target into the folder given:
 // pictures made with the test writers, one of each kind the decoders take.
-// scripts/fuzz.sh adds the shared corpus's files beside them.
+// scripts/fuzz.sh adds the picture corpus's files beside them.
 
 #include <cstdio>
 #include <filesystem>

@@ -8,33 +8,31 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
-scripts/setup-debian.sh
+scripts/setup-debian.sh fuzz
 
 build=build-fuzz
 cmake -S fuzz -B "$build" -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
 cmake --build "$build" -j"$(nproc)"
 
-# Seeds: the writers' own pictures, and the shared corpus's files (the ones
-# of up to 64 KiB, which keeps the runs quick) when it sits beside us.
+# Seeds: the writers' own pictures, and the picture corpus's files (the ones
+# of up to 64 KiB, which keeps the runs quick).
 seeds="$build/seeds"
 rm -rf "$seeds"
 "$build/make_fuzz_seeds" "$seeds"
-corpus=../shared/corpus
-if [ -d "$corpus" ]; then
-  copy() {  # target, then file-name patterns
-    local target="$1"
-    shift
-    for pattern in "$@"; do
-      find "$corpus" -name "$pattern" ! -name '*.rgba.png' -size -65k -exec cp {} "$seeds/$target/" \;
-      find "$corpus" -name "$pattern" ! -name '*.rgba.png' -size -65k -exec cp {} "$seeds/recognise/" \;
-    done
-  }
-  copy bmp '*.bmp'
-  copy icon '*.ico' '*.cur'
-  copy pcx '*.pcx'
-  copy gif '*.gif'
-  copy png '*.png'
-fi
+corpus=tests/data/pictures
+copy() {  # target, then file-name patterns
+  local target="$1"
+  shift
+  for pattern in "$@"; do
+    find "$corpus" -name "$pattern" ! -name '*.rgba.png' -size -65k -exec cp {} "$seeds/$target/" \;
+    find "$corpus" -name "$pattern" ! -name '*.rgba.png' -size -65k -exec cp {} "$seeds/recognise/" \;
+  done
+}
+copy bmp '*.bmp'
+copy icon '*.ico' '*.cur'
+copy pcx '*.pcx'
+copy gif '*.gif'
+copy png '*.png'
 
 mkdir -p "$build/findings" "$build/logs"
 failed=()

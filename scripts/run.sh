@@ -8,12 +8,12 @@
 # resolved address and leaves a screenshot of every step in a folder it names.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup-debian.sh
+scripts/setup-debian.sh run
 
 source scripts/free-port.sh
 port=$(free_port)
 cmake -S . -B build-standin -DSERVICE_HOST="127.0.0.1:$port" -DSERVICE_WWW_HOST="localhost:$port" \
-  -DKAVORO_BENCHMARKS=OFF > /dev/null
+  -DKAVORO_TESTS=OFF -DKAVORO_BENCHMARKS=OFF > /dev/null
 cmake --build build-standin -j"$(nproc)" --target kavoro kavoro-standin
 
 pids=()

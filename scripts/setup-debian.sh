@@ -1,23 +1,52 @@
 #!/usr/bin/env bash
-# Installs every Debian package the project needs. Fast and silent when all
+# Installs the Debian packages that a purpose needs. Fast and silent when all
 # are there; runs apt-get update once before installing what is missing.
+#   scripts/setup-debian.sh [PURPOSE...]
+#     build    the program alone (Qt 6 Widgets, libcurl, libpsl, libpng, libjpeg, zlib)
+#     run      the program, the stand-in of the service and the demo on Xvfb
+#              (scripts/run.sh)
+#     test     everything the tests and benchmarks use (scripts/test.sh)
+#     fuzz     the fuzz targets, built with clang (scripts/fuzz.sh)
+#     package  the program and its .deb (cpack -G DEB)
+#     icon     rendering the icon's PNGs (scripts/render-icon.sh)
+#   With no purpose, all of them.
 set -euo pipefail
 
-packages=(
+build=(
   build-essential cmake pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
-  libpng-dev libjpeg-dev zlib1g-dev
-  libcurl4-openssl-dev libcpp-httplib-dev curl
-  libpsl-dev libssl-dev
-  qt6-base-dev qt6-qpa-plugins
-  clang-14 libclang-rt-14-dev libstb-dev
-  xvfb xauth xdotool xclip x11-apps imagemagick libxcb1-dev
-  fonts-wqy-microhei
-  time
+  qt6-base-dev qt6-qpa-plugins fonts-wqy-microhei
+  libcurl4-openssl-dev libpsl-dev libpng-dev libjpeg-dev zlib1g-dev
 )
+run=("${build[@]}" libcpp-httplib-dev curl xvfb xauth xdotool xclip imagemagick)
+package=("${build[@]}" dpkg-dev file)
+test=(
+  "${run[@]}" "${package[@]}"
+  libgtest-dev libgmock-dev libbenchmark-dev libstb-dev libxcb1-dev
+  x11-apps time desktop-file-utils appstream libssl-dev
+)
+icon=(librsvg2-bin)
+fuzz=(build-essential cmake clang-14 libclang-rt-14-dev libpng-dev libjpeg-dev zlib1g-dev)
+
+purposes=("$@")
+[ ${#purposes[@]} -eq 0 ] && purposes=(build run test fuzz package icon)
+packages=()
+for purpose in "${purposes[@]}"; do
+  case "$purpose" in
+    build) packages+=("${build[@]}") ;;
+    run) packages+=("${run[@]}") ;;
+    test) packages+=("${test[@]}") ;;
+    fuzz) packages+=("${fuzz[@]}") ;;
+    package) packages+=("${package[@]}") ;;
+    icon) packages+=("${icon[@]}") ;;
+    *)
+      echo "unknown purpose '$purpose' (build, run, test, fuzz, package or icon)" >&2
+      exit 2
+      ;;
+  esac
+done
 
 missing=()
-for p in "${packages[@]}"; do
+for p in $(printf '%s\n' "${packages[@]}" | sort -u); do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$p")
   fi

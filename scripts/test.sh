@@ -7,13 +7,13 @@
 #                                UndefinedBehaviorSanitizer, in build-sanitize/
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup-debian.sh
+scripts/setup-debian.sh test
 
 build=build
-options=()
+options=(-DKAVORO_TESTS=ON)
 if [ "${1:-}" = "--sanitize" ]; then
   build=build-sanitize
-  options=(-DKAVORO_SANITIZE=ON -DKAVORO_BENCHMARKS=OFF)
+  options=(-DKAVORO_TESTS=ON -DKAVORO_SANITIZE=ON -DKAVORO_BENCHMARKS=OFF)
 fi
 
 cmake -S . -B "$build" "${options[@]}"
@@ -24,6 +24,6 @@ ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
 source scripts/free-port.sh
 port=$(free_port)
 cmake -S . -B build-standin -DSERVICE_HOST="127.0.0.1:$port" -DSERVICE_WWW_HOST="localhost:$port" \
-  -DKAVORO_BENCHMARKS=OFF
+  -DKAVORO_TESTS=ON -DKAVORO_BENCHMARKS=OFF
 cmake --build build-standin -j"$(nproc)" --target kavoro kavoro-standin
 ctest --test-dir build-standin -L e2e --output-on-failure

@@ -2,7 +2,9 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QScreen>
 #include <QWindow>
 
@@ -20,11 +22,22 @@ Qt::WindowFlags FrameFlags(const WindowForm& form) {
   return flags;
 }
 
+// The program's icon, built in from the same files that are installed in the
+// icon theme, so that a program run from its build folder carries it too.
+QIcon ProgramIcon() {
+  QIcon icon;
+  for (const QString& size : QDir(QStringLiteral(":/icons/hicolor")).entryList(QDir::Dirs)) {
+    icon.addFile(QStringLiteral(":/icons/hicolor/%1/apps/kavoro.png").arg(size));
+  }
+  return icon;
+}
+
 }  // namespace
 
 FormWindow::FormWindow(const WindowForm& form) : form_(form) {
   setWindowFlags(FrameFlags(form));
   setWindowTitle(GbkToQString(form.caption));
+  setWindowIcon(ProgramIcon());
   setObjectName(GbkToQString(form.name));
   QPalette colours = palette();
   colours.setColor(QPalette::Window, colours.color(QPalette::Button));

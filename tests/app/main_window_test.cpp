@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -73,6 +74,16 @@ TEST_F(MainWindowTest, IsAFixedCentredWindowOfTheGivenOuterSize) {
   EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
   EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
   EXPECT_EQ(window_->palette().color(QPalette::Window), window_->palette().color(QPalette::Button));
+}
+
+TEST_F(MainWindowTest, CarriesTheProgramIconInEverySizeItIsDrawnIn) {
+  const QIcon icon = window_->windowIcon();
+  ASSERT_FALSE(icon.isNull());
+  const QList<QSize> sizes = icon.availableSizes();
+  for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+    SCOPED_TRACE(size);
+    EXPECT_TRUE(sizes.contains(QSize(size, size)));
+  }
 }
 
 TEST_F(MainWindowTest, ControlsStandWhereTheFormPutsThemWithTheirTextsAndFonts) {

@@ -1,6 +1,6 @@
 #pragma once
-// The shared picture corpus: its index, its files and their reference
-// decodes. The build passes the corpus folder as KAVORO_CORPUS_DIR.
+// The picture corpus in tests/data/pictures: its index, its files and their
+// reference decodes. The build passes the folder as KAVORO_CORPUS_DIR.
 
 #include <cstdint>
 #include <optional>

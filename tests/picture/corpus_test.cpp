@@ -1,4 +1,4 @@
-// Every file of the shared corpus: recognised as its index says, decoded like
+// Every file of the picture corpus: recognised as its index says, decoded like
 // its reference, refused when it must be, and never a fault either way.
 
 #include <map>

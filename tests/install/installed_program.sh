@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary root as a user's system would hold it,
+# validates the desktop entry and the AppStream metainfo, checks the icon in
+# every size, then starts the installed program on the offscreen platform:
+# it must keep running with its window shown and end when asked to.
+#   installed_program.sh BUILD_DIR
+set -euo pipefail
+build=$1
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+
+DESTDIR="$root" cmake --install "$build" --prefix /usr > /dev/null
+usr=$root/usr
+
+desktop-file-validate "$usr/share/applications/com.kavoro.kavoro.desktop"
+appstreamcli validate --no-net "$usr/share/metainfo/com.kavoro.kavoro.metainfo.xml"
+# The whole tree: the metainfo's launchable names an installed desktop entry.
+appstreamcli validate-tree --no-net "$root/usr"
+
+icons=$usr/share/icons/hicolor
+for size in 16 24 32 48 64 128 256; do
+  file "$icons/${size}x$size/apps/kavoro.png" | grep -q "PNG image data, $size x $size," ||
+    { echo "no ${size}x$size icon: $(file "$icons/${size}x$size/apps/kavoro.png")" >&2; exit 1; }
+done
+grep -q "<svg" "$icons/scalable/apps/kavoro.svg"
+
+# Without a network of its own where the machine allows one: the program is
+# built for the real service, and nothing it does may reach it from a test.
+isolate=()
+unshare --user --map-root-user --net true 2> /dev/null && isolate=(unshare --user --map-root-user --net)
+# The toolkit's painting log tells when the window has been drawn.
+log=$root/program.log
+QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES=qt.widgets.painting=true "${isolate[@]}" "$usr/bin/kavoro" > "$log" 2>&1 &
+program=$!
+shown() { grep -q 'Syncing .* of QWidget(.*name="MainWindow")' "$log"; }
+for _ in $(seq 200); do
+  shown || ! kill -0 "$program" 2> /dev/null && break
+  sleep 0.1
+done
+# A moment longer, so that a fault just after the window shows is caught.
+sleep 1
+if ! kill -0 "$program" 2> /dev/null; then
+  status=0
+  wait "$program" || status=$?
+  echo "the installed program ended by itself with status $status:" >&2
+  tail -n 40 "$log" >&2
+  exit 1
+fi
+if ! shown; then
+  kill -KILL "$program"
+  echo "the installed program showed no window within 20 seconds" >&2
+  exit 1
+fi
+kill -TERM "$program"
+timeout 10 tail --pid="$program" -f /dev/null || { kill -KILL "$program"; echo "it did not end on SIGTERM" >&2; exit 1; }
+status=0
+wait "$program" || status=$?
+# 128 + SIGTERM: ended by the signal, not by a fault of its own.
+if [ "$status" -ne 143 ]; then
+  echo "the installed program ended with status $status, not by SIGTERM:" >&2
+  tail -n 40 "$log" >&2
+  exit 1
+fi
+echo "installed, validated, shown its window and ended: $usr/bin/kavoro"
