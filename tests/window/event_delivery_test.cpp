@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -35,7 +36,7 @@ constexpr ControlForm kControls[] = {
     {.name = "button", .kind = ControlKind::PushButton, .left = 4, .top = 90, .width = 80, .height = 24,
      .text = "press", .tabStop = true},
 };
-constexpr ControlEvents kEvents[] = {
+const ControlEvents kEvents[] = {
     {.control = "label", .leftButtonPressed = LabelPressed},
     {.control = "picture", .leftButtonPressed = PicturePressed},
     {.control = "first", .gotFocus = FirstFocused},
@@ -110,6 +111,21 @@ TEST_F(EventDelivery, GotFocusFiresEachTimeTheFocusArrives) {
   Control("first")->setFocus();
   Control("button")->setFocus();
   EXPECT_THAT(handled, testing::ElementsAre("focus first", "focus second", "focus first"));
+}
+
+TEST_F(EventDelivery, ABoxsOwnContextMenuClosingIsNoNewFocus) {
+  for (const char* box : {"first", "second"}) {
+    SCOPED_TRACE(box);
+    Control(box)->setFocus();
+    handled.clear();
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(5, 5), Control(box)->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(Control(box), &rightClick);
+    QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    QTRY_COMPARE(QApplication::activePopupWidget(), nullptr);
+    QApplication::processEvents();
+    EXPECT_THAT(handled, testing::IsEmpty());
+  }
 }
 
 TEST_F(EventDelivery, ReactivatingTheWindowGivesTheFocusBackAndFiresAgain) {
