@@ -136,6 +136,7 @@ TEST(KavoroOnAnXServer, WhileTheServiceHoldsTheVerificationTheWindowLivesAndClos
     slowest = std::max(slowest, *answered);
     std::this_thread::sleep_for(100ms);
   }
+  RecordProperty("slowest_ping_us", std::to_string(slowest.count()));
   EXPECT_LT(slowest, 100ms) << "slowest answer " << slowest.count() << " us";
 
   // Unmapped and mapped again, the window has lost its pixels: only a window

@@ -175,8 +175,10 @@ std::optional<std::uint32_t> XSession::FindWindow(const std::string& title, std:
 
 std::optional<std::chrono::microseconds> XSession::PingWindow(std::uint32_t window,
                                                               std::chrono::milliseconds timeout) {
+  // Clients answer to the root window for whoever selects its structure
+  // events.
   xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
-  const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+  const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
   xcb_change_window_attributes(connection_, screen->root, XCB_CW_EVENT_MASK, &mask);
   const std::uint32_t ping = Atom("_NET_WM_PING");
   const std::uint32_t protocols = Atom("WM_PROTOCOLS");
