@@ -1,7 +1,6 @@
 #include "runtime/window/busy_window.h"
 
 #include <QApplication>
-#include <QPointer>
 #include <QWidget>
 #include <algorithm>
 #include <vector>
@@ -15,7 +14,7 @@ namespace {
 // move, close, focus, timers) goes on.
 class InputBlocker : public QObject {
  public:
-  std::vector<QPointer<QWidget>> windows;
+  std::vector<QWidget*> windows;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -54,20 +53,30 @@ InputBlocker* Blocker() {
   return blocker;
 }
 
+// Ends the busy state of a window, which may be going away.
+void EndBusy(QWidget* window) {
+  auto& windows = Blocker()->windows;
+  const auto found = std::find(windows.begin(), windows.end(), window);
+  if (found == windows.end()) return;
+  windows.erase(found);
+  QApplication::restoreOverrideCursor();
+}
+
 }  // namespace
 
 void SetWindowBusy(std::string_view name, bool busy) {
   QWidget* window = LoadedFormWindow(name);
   if (!window) return;
   auto& windows = Blocker()->windows;
-  std::erase_if(windows, [](const QPointer<QWidget>& w) { return w.isNull(); });
-  const auto found = std::find(windows.begin(), windows.end(), window);
-  if (busy && found == windows.end()) {
-    windows.emplace_back(window);
+  const bool isBusy = std::find(windows.begin(), windows.end(), window) != windows.end();
+  if (busy && !isBusy) {
+    windows.push_back(window);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-  } else if (!busy && found != windows.end()) {
-    windows.erase(found);
-    QApplication::restoreOverrideCursor();
+    // A window closed while busy takes its busy state with it.
+    QObject::connect(window, &QObject::destroyed, Blocker(), [window] { EndBusy(window); });
+  } else if (!busy && isBusy) {
+    QObject::disconnect(window, &QObject::destroyed, Blocker(), nullptr);
+    EndBusy(window);
   }
 }
 
