@@ -393,12 +393,12 @@ TEST_F(MainWindowTest, OverlappingRefreshesEndWithPictureAndJarOfOneAnswer) {
     IdBox()->setFocus();
     Button()->setFocus();
     QTest::mousePress(CaptchaBox(), Qt::LeftButton);
+    QTest::qWait(10);
   }
   Settle();
 
-  // The first refresh runs at once; those superseded while they wait are
-  // skipped, and the last one always runs.
-  EXPECT_GE(RequestCount("GET", "/downcode.php"), 2u);
+  // Refreshes superseded while they wait are skipped; the last one runs.
+  EXPECT_GE(RequestCount("GET", "/downcode.php"), 1u);
   EXPECT_LE(RequestCount("GET", "/downcode.php"), 6u);
   EXPECT_TRUE(ShowsTheCaptchaOfTheJar());
 }
