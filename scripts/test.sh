@@ -24,7 +24,7 @@ case "${1:-}" in
     build=build-tsan
     options=(-DKAVORO_TSAN=ON -DKAVORO_BENCHMARKS=OFF)
     targets=(--target workflow_test window_test app_test)
-    tests=(-R '^(ServiceSession|UnreachableService|JobQueue|DownloadIdFromInput|EventDelivery|FocusRule|ControlServices|StartThread|MessageBox|PictureBox|Program|MainWindow|CommandLine|HelpText)')
+    tests=(-L threads)
     ;;
   "") ;;
   *)
