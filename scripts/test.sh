@@ -25,6 +25,7 @@ case "${1:-}" in
     options=(-DKAVORO_TSAN=ON -DKAVORO_BENCHMARKS=OFF)
     targets=(--target workflow_test window_test app_test)
     tests=(-L threads)
+    export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan-suppressions.txt ${TSAN_OPTIONS:-}"
     ;;
   "") ;;
   *)

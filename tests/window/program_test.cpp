@@ -21,6 +21,7 @@
 // Requests too large for any heap must come back as a failure, not as the
 // sanitizer's own report.
 extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+extern "C" const char* __tsan_default_options() { return "allocator_may_return_null=1"; }
 
 namespace {
 
