@@ -1,11 +1,11 @@
 #pragma once
-// The help on download IDs, shown on a press on 标签3.
+// The help on download IDs, shown on a press on the help label.
 
 #include "runtime/text/text.h"
 
-// The help text, with an example page address on ServiceHost.
-Text HelpText();
+// The help text, with an example page address on the service's host.
+Text HelpText(const Text& serviceHost);
 
 // Shows HelpText in a message box with the default title; returns when the
 // user has closed it.
-void ShowDownloadIdHelp(int x, int y, int keyState);
+void ShowDownloadIdHelp(const Text& serviceHost);

@@ -1,4 +1,4 @@
 #include "app/start_program.h"
-#include "runtime/window/program.h"
+#include "workflow/service_hosts.h"
 
-int main() { EndProgram(StartProgram()); }
+int main(int argc, char** argv) { return KavoroMain(argc, argv, ServiceHost, ServiceWwwHost); }

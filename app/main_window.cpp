@@ -2,8 +2,10 @@
 
 #include "app/help_text.h"
 #include "app/main_window_controls.h"
-#include "workflow/address_resolution.h"
-#include "workflow/captcha_refresh.h"
+#include "runtime/window/busy_window.h"
+#include "runtime/window/control_services.h"
+#include "runtime/window/message_box.h"
+#include "runtime/window/window_thread.h"
 
 namespace {
 
@@ -11,46 +13,106 @@ constexpr std::uint32_t kRed = 0xFF0000;
 
 // In control order, which the focus rule follows.
 constexpr ControlForm kControls[] = {
-    {.name = 标签4.name, .kind = ControlKind::Label, .left = 92, .top = 288, .width = 136, .height = 16,
+    {.name = signatureLabel.name, .kind = ControlKind::Label, .left = 92, .top = 288, .width = 136, .height = 16,
      .text = "kavoro取下载地址 v1.0"},
-    {.name = 标签3.name, .kind = ControlKind::Label, .left = 80, .top = 40, .width = 88, .height = 16,
+    {.name = helpLabel.name, .kind = ControlKind::Label, .left = 80, .top = 40, .width = 88, .height = 16,
      .text = "什么是下载ID？", .textColour = kRed, .fontPixelHeight = 12, .underline = true, .handCursor = true},
-    {.name = 标签2.name, .kind = ControlKind::Label, .left = 8, .top = 16, .width = 40, .height = 16,
+    {.name = downloadIdCaption.name, .kind = ControlKind::Label, .left = 8, .top = 16, .width = 40, .height = 16,
      .text = "下载ID"},
-    {.name = 编辑框3.name, .kind = ControlKind::EditBox, .left = 51, .top = 10, .width = 155, .height = 25,
+    {.name = downloadIdBox.name, .kind = ControlKind::EditBox, .left = 51, .top = 10, .width = 155, .height = 25,
      .text = "", .tabStop = true},
-    {.name = 编辑框2.name, .kind = ControlKind::EditBox, .left = 5, .top = 172, .width = 224, .height = 112,
+    {.name = addressBox.name, .kind = ControlKind::EditBox, .left = 5, .top = 172, .width = 224, .height = 112,
      .text = "", .tabStop = true, .multiLine = true},
-    {.name = 标签1.name, .kind = ControlKind::Label, .left = 20, .top = 99, .width = 68, .height = 19,
+    {.name = refreshLabel.name, .kind = ControlKind::Label, .left = 20, .top = 99, .width = 68, .height = 19,
      .text = "刷新验证码", .fontPixelHeight = 12, .underline = true, .handCursor = true},
-    {.name = 编辑框1.name, .kind = ControlKind::EditBox, .left = 117, .top = 63, .width = 86, .height = 32,
+    {.name = captchaCodeBox.name, .kind = ControlKind::EditBox, .left = 117, .top = 63, .width = 86, .height = 32,
      .text = "", .tabStop = true, .fontPixelHeight = 19},
-    {.name = 图片框1.name, .kind = ControlKind::PictureBox, .left = 19, .top = 64, .width = 85, .height = 34,
-     .text = "", .handCursor = true},
-    {.name = 按钮1.name, .kind = ControlKind::PushButton, .left = 16, .top = 128, .width = 192, .height = 40,
+    {.name = captchaPictureBox.name, .kind = ControlKind::PictureBox, .left = 19, .top = 64, .width = 85,
+     .height = 34, .text = "", .handCursor = true},
+    {.name = resolveButton.name, .kind = ControlKind::PushButton, .left = 16, .top = 128, .width = 192, .height = 40,
      .text = "获取下载地址", .tabStop = true},
-};
-
-constexpr ControlEvents kEvents[] = {
-    {.control = 标签3.name, .leftButtonPressed = ShowDownloadIdHelp},
-    {.control = 编辑框3.name, .gotFocus = OnDownloadIdFocused},
-    {.control = 标签1.name, .leftButtonPressed = OnRefreshLabelClicked},
-    {.control = 图片框1.name, .leftButtonPressed = OnCaptchaPictureClicked},
-    {.control = 按钮1.name, .clicked = ResolveDownloadAddress},
 };
 
 }  // namespace
 
 void OnMainWindowCreated() {}
 
-const WindowForm MainWindow = {
-    .name = "MainWindow",
-    .caption = "kavoro取下载地址",
-    .outerWidth = 242,
-    .outerHeight = 335,
-    .minimiseBox = true,
-    .maximiseBox = false,
-    .created = OnMainWindowCreated,
-    .controls = kControls,
-    .events = kEvents,
-};
+MainWindow::MainWindow(ServiceSession& session) : session_(session) {
+  const Text host = session.ServiceHost();
+  events_ = {
+      {.control = helpLabel.name, .leftButtonPressed = [host](int, int, int) { ShowDownloadIdHelp(host); }},
+      {.control = downloadIdBox.name, .gotFocus = [this] { RefreshCaptcha(); }},
+      {.control = refreshLabel.name, .leftButtonPressed = [this](int, int, int) { RefreshCaptcha(); }},
+      {.control = captchaPictureBox.name, .leftButtonPressed = [this](int, int, int) { RefreshCaptcha(); }},
+      {.control = resolveButton.name, .clicked = [this] { ResolveDownloadAddress(); }},
+  };
+  form_ = {
+      .name = kMainWindowName,
+      .caption = "kavoro取下载地址",
+      .outerWidth = 242,
+      .outerHeight = 335,
+      .minimiseBox = true,
+      .maximiseBox = false,
+      .created = OnMainWindowCreated,
+      .controls = kControls,
+      .events = events_,
+  };
+}
+
+void MainWindow::RefreshCaptcha() {
+  work_.PostReplaceable([this, alive = std::weak_ptr<int>(alive_)] {
+    // Handed over in the order the refreshes ran, so the picture shown last
+    // is the one whose cookies the jar holds.
+    PostToWindowThread([alive, picture = session_.RefreshCaptcha()] {
+      if (!alive.expired()) WriteControlPicture(captchaPictureBox, picture);
+    });
+  });
+}
+
+void MainWindow::ResolveDownloadAddress() {
+  if (resolving_) return;
+  const Text downloadId = ReadControlText(downloadIdBox);
+  const Text captchaCode = ReadControlText(captchaCodeBox);
+  if (auto missing = MissingInput(downloadId, captchaCode)) {
+    ShowOutcome(*missing);
+    return;
+  }
+  resolving_ = true;
+  SetWindowBusy(kMainWindowName, true);
+  work_.Post([this, alive = std::weak_ptr<int>(alive_), downloadId, captchaCode] {
+    PostToWindowThread([this, alive, outcome = session_.ResolveDownloadAddress(downloadId, captchaCode)] {
+      if (alive.expired()) return;
+      resolving_ = false;
+      SetWindowBusy(kMainWindowName, false);
+      ShowOutcome(outcome);
+    });
+  });
+}
+
+void MainWindow::ShowOutcome(const ResolutionOutcome& outcome) {
+  switch (outcome.kind) {
+    case ResolutionKind::NoDownloadId:
+      ShowMessageBox("请输入下载ID", 0);
+      return;
+    case ResolutionKind::NoCaptchaCode:
+      ShowMessageBox("请输入验证码", 0);
+      return;
+    case ResolutionKind::CodeRejected:
+      ShowMessageBox("验证码过期或错误", 0);
+      WriteControlText(captchaCodeBox, Text());
+      RefreshCaptcha();
+      return;
+    case ResolutionKind::Unreachable:
+      // The code typed still belongs to the captcha shown: both stay.
+      ShowMessageBox(ConcatText("无法连接服务，原因为：\r\n", outcome.detail), 0);
+      return;
+    case ResolutionKind::Address:
+      WriteControlText(addressBox, outcome.detail);
+      break;
+    case ResolutionKind::PageWithoutAddress:
+      ShowMessageBox(ConcatText("出现错误，错误原因为：\r\n", outcome.detail), 0);
+      break;
+  }
+  WriteControlText(downloadIdBox, Text());
+  WriteControlText(captchaCodeBox, Text());
+}

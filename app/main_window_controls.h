@@ -1,15 +1,18 @@
 #pragma once
-// The nine controls of MainWindow as the control services address them. The
-// names are GBK, so this header belongs to code compiled with GBK literals.
+// The nine controls of MainWindow as the control services address them: by
+// role in the code, by their form names in the form. The names are GBK, so
+// this header belongs to code compiled with GBK literals.
 
 #include "runtime/window/form.h"
 
-inline constexpr Control 标签4{"MainWindow", "标签4"};
-inline constexpr Control 标签3{"MainWindow", "标签3"};
-inline constexpr Control 标签2{"MainWindow", "标签2"};
-inline constexpr Control 编辑框3{"MainWindow", "编辑框3"};
-inline constexpr Control 编辑框2{"MainWindow", "编辑框2"};
-inline constexpr Control 标签1{"MainWindow", "标签1"};
-inline constexpr Control 编辑框1{"MainWindow", "编辑框1"};
-inline constexpr Control 图片框1{"MainWindow", "图片框1"};
-inline constexpr Control 按钮1{"MainWindow", "按钮1"};
+inline constexpr char kMainWindowName[] = "MainWindow";
+
+inline constexpr Control signatureLabel{kMainWindowName, "标签4"};
+inline constexpr Control helpLabel{kMainWindowName, "标签3"};
+inline constexpr Control downloadIdCaption{kMainWindowName, "标签2"};
+inline constexpr Control downloadIdBox{kMainWindowName, "编辑框3"};
+inline constexpr Control addressBox{kMainWindowName, "编辑框2"};
+inline constexpr Control refreshLabel{kMainWindowName, "标签1"};
+inline constexpr Control captchaCodeBox{kMainWindowName, "编辑框1"};
+inline constexpr Control captchaPictureBox{kMainWindowName, "图片框1"};
+inline constexpr Control resolveButton{kMainWindowName, "按钮1"};

@@ -1,13 +1,39 @@
 #include "app/start_program.h"
 
+#include <cstdio>
+#include <span>
+
+#include "app/command_line.h"
 #include "app/main_window.h"
 #include "runtime/window/program.h"
-#include "workflow/cookie_jar.h"
+#include "workflow/service_session.h"
 
-int StartProgram() {
+void StartProgram(const Text& serviceHost, const Text& serviceWwwHost) {
   InitRuntime();
-  RegisterExitRoutine(ReleaseCookieJar);
-  LoadStartWindow(MainWindow);
+  ServiceSession session(serviceHost, serviceWwwHost);
+  MainWindow window(session);
+  LoadStartWindow(window.Form());
   RunMessageLoop();
-  return 0;
+  // Ended here, with the session still in scope: a request under way must
+  // neither be waited for nor find its session gone.
+  EndProgram(0);
+}
+
+int KavoroMain(int argc, const char* const* argv, const Text& defaultHost, const Text& defaultWwwHost) {
+  const std::span<const char* const> arguments(argv + (argc > 0 ? 1 : 0), argc > 0 ? argc - 1 : 0);
+  const CommandLine line = ParseCommandLine(arguments, defaultHost, defaultWwwHost);
+  switch (line.action) {
+    case CommandLine::Action::ShowHelp:
+      std::fputs(UsageText(line.serviceHost, line.serviceWwwHost).c_str(), stdout);
+      return 0;
+    case CommandLine::Action::ShowVersion:
+      std::fputs(VersionText().c_str(), stdout);
+      return 0;
+    case CommandLine::Action::Refuse:
+      std::fprintf(stderr, "kavoro: %s\nTry 'kavoro --help'.\n", line.error.c_str());
+      return 2;
+    case CommandLine::Action::Run:
+      break;
+  }
+  StartProgram(line.serviceHost, line.serviceWwwHost);
 }

@@ -1,5 +1,13 @@
 #pragma once
+// The program's start: the command line, then the window.
 
-// Prepares the runtime, shows MainWindow and runs the message loop until the
-// window has been closed; returns 0.
-int StartProgram();
+#include "runtime/text/text.h"
+
+// Prepares the runtime, shows MainWindow bound to a session with the given
+// hosts and runs the message loop until the window has been closed; then
+// ends the process with 0 at once, whatever the session still waits for.
+[[noreturn]] void StartProgram(const Text& serviceHost, const Text& serviceWwwHost);
+
+// What main() does: help, version and refusals print and return their exit
+// status (0, or 2 for a refused command line); a run never returns.
+int KavoroMain(int argc, const char* const* argv, const Text& defaultHost, const Text& defaultWwwHost);

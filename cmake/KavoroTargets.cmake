@@ -8,19 +8,11 @@ function(kavoro_gbk_literals target)
   target_compile_options(${target} PRIVATE -fexec-charset=GB18030)
 endfunction()
 
-# A source defining ServiceHost and ServiceWwwHost for a program built for
-# other hosts than the configured ones (tests, benchmarks). In a function of
-# its own, so that the cache options are not shadowed where it is called.
-function(kavoro_service_hosts_source output host wwwHost)
-  set(SERVICE_HOST ${host})
-  set(SERVICE_WWW_HOST ${wwwHost})
-  configure_file(${PROJECT_SOURCE_DIR}/workflow/service_hosts.cpp.in ${output} @ONLY)
-endfunction()
-
 # A GoogleTest executable whose cases become ctest tests. RESOURCE_LOCK
-# names something (a fixed port) that its cases must not use at once.
+# names something that its cases must not use at once; LABELS select groups
+# of tests (ctest -L).
 function(kavoro_add_test name)
-  cmake_parse_arguments(ARG "GBK" "RESOURCE_LOCK" "SOURCES;LIBRARIES;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "GBK" "RESOURCE_LOCK" "SOURCES;LIBRARIES;ENVIRONMENT;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gtest_main)
   if(ARG_GBK)
@@ -30,6 +22,9 @@ function(kavoro_add_test name)
   set(properties ENVIRONMENT "${ARG_ENVIRONMENT}")
   if(ARG_RESOURCE_LOCK)
     list(APPEND properties RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+  endif()
+  if(ARG_LABELS)
+    list(APPEND properties LABELS "${ARG_LABELS}")
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Plays the program as a person would, on the X display in $DISPLAY, against
-# the stand-in of the service: puts the focus into the download-ID box, types
+# the stand-in of the service on 127.0.0.1:STANDIN_PORT (the program is
+# pointed at it by its command line): puts the focus into the download-ID box, types
 # the ID, reads the captcha's code from the stand-in, types it, clicks the
 # button and reads the address box back through the clipboard.
 #
@@ -15,7 +16,7 @@ program=$1 port=$2 shots=$3 road=${4:-right}
 download_id=aeea4f9608859d09
 mkdir -p "$shots"
 
-"$program" &
+"$program" --service-host "127.0.0.1:$port" --service-www-host "localhost:$port" &
 pid=$!
 trap 'kill $pid 2>/dev/null || true' EXIT
 

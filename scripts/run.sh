@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the program pointed at a local stand-in of
-# the service (in build-standin/), starts the stand-in and the program.
+# Installs what is needed, builds the program (in build/), starts a local
+# stand-in of the service on a free port and the program pointed at it.
 #
 # With a display, the window opens for you: type any download ID, read the
 # code off the picture, type it and click the button.
@@ -10,20 +10,22 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup-debian.sh run
 
-source scripts/free-port.sh
-port=$(free_port)
-cmake -S . -B build-standin -DSERVICE_HOST="127.0.0.1:$port" -DSERVICE_WWW_HOST="localhost:$port" \
-  -DKAVORO_TESTS=OFF -DKAVORO_BENCHMARKS=OFF > /dev/null
-cmake --build build-standin -j"$(nproc)" --target kavoro kavoro-standin
+# A tree of its own is configured without the tests, which need packages the
+# program does not; a tree that scripts/test.sh made keeps them.
+options=()
+[ -f build/CMakeCache.txt ] || options=(-DKAVORO_TESTS=OFF -DKAVORO_BENCHMARKS=OFF)
+cmake -S . -B build "${options[@]}" > /dev/null
+cmake --build build -j"$(nproc)" --target kavoro kavoro-standin
 
 pids=()
 trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT
-build-standin/bin/kavoro-standin --port "$port" 2> build-standin/standin.log &
-pids+=($!)
-echo "The stand-in listens on 127.0.0.1:$port; its log is build-standin/standin.log."
+source scripts/standin.sh
+start_standin build/bin/kavoro-standin build/standin.log
+port=$standin_port
+echo "The stand-in listens on 127.0.0.1:$port; its log is build/standin.log."
 
 if [ -n "${DISPLAY:-}" ]; then
-  build-standin/bin/kavoro
+  build/bin/kavoro --service-host "127.0.0.1:$port" --service-www-host "localhost:$port"
   exit 0
 fi
 
@@ -32,6 +34,6 @@ start_xvfb
 
 shots=$(mktemp -d /tmp/kavoro-demo.XXXXXX)
 echo "No display: playing one resolution on Xvfb $DISPLAY."
-address=$(scripts/play-resolution.sh build-standin/bin/kavoro "$port" "$shots")
+address=$(scripts/play-resolution.sh build/bin/kavoro "$port" "$shots")
 echo "Resolved address: $address"
 echo "Screenshots of every step: $shots"

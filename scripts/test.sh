@@ -1,29 +1,39 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything and runs every test.
-#   scripts/test.sh              build/ and its tests, then the end-to-end
-#                                test of the program built for a local
-#                                stand-in of the service, in build-standin/
-#   scripts/test.sh --sanitize   build/'s tests built with AddressSanitizer and
+#   scripts/test.sh              build/ and all its tests, the end-to-end test
+#                                of the program against a local stand-in of
+#                                the service included
+#   scripts/test.sh --sanitize   the tests built with AddressSanitizer and
 #                                UndefinedBehaviorSanitizer, in build-sanitize/
+#   scripts/test.sh --tsan       the workflow, window and app tests built with
+#                                ThreadSanitizer, in build-tsan/
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup-debian.sh test
 
 build=build
 options=(-DKAVORO_TESTS=ON)
-if [ "${1:-}" = "--sanitize" ]; then
-  build=build-sanitize
-  options=(-DKAVORO_TESTS=ON -DKAVORO_SANITIZE=ON -DKAVORO_BENCHMARKS=OFF)
-fi
+targets=()
+tests=()
+case "${1:-}" in
+  --sanitize)
+    build=build-sanitize
+    options=(-DKAVORO_TESTS=ON -DKAVORO_SANITIZE=ON -DKAVORO_BENCHMARKS=OFF)
+    ;;
+  --tsan)
+    build=build-tsan
+    options=(-DKAVORO_TESTS=ON -DKAVORO_TSAN=ON -DKAVORO_BENCHMARKS=OFF)
+    targets=(--target workflow_test window_test app_test)
+    tests=(-L threads)
+    export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan-suppressions.txt ${TSAN_OPTIONS:-}"
+    ;;
+  "") ;;
+  *)
+    echo "usage: scripts/test.sh [--sanitize | --tsan]" >&2
+    exit 2
+    ;;
+esac
 
 cmake -S . -B "$build" "${options[@]}"
-cmake --build "$build" -j"$(nproc)"
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
-[ "$build" = build ] || exit 0
-
-source scripts/free-port.sh
-port=$(free_port)
-cmake -S . -B build-standin -DSERVICE_HOST="127.0.0.1:$port" -DSERVICE_WWW_HOST="localhost:$port" \
-  -DKAVORO_TESTS=ON -DKAVORO_BENCHMARKS=OFF
-cmake --build build-standin -j"$(nproc)" --target kavoro kavoro-standin
-ctest --test-dir build-standin -L e2e --output-on-failure
+cmake --build "$build" -j"$(nproc)" "${targets[@]}"
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "${tests[@]}"

@@ -1,49 +1,43 @@
-// One whole resolution on loopback through the workflow (captcha,
-// verification, download page, with the picture decoded into the box),
-// beside the same three requests made by curl from a script. The curl side
-// also asks the stand-in for the code, as the workflow side does.
+// One whole resolution on loopback through the service session (captcha with
+// its picture decoded, verification, download page), beside the same three
+// requests made by curl from a script. The curl side also asks the stand-in
+// for the code, as the session side does.
 
-#include <QApplication>
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <memory>
-#include <stdexcept>
 #include <string>
 
-#include "app/main_window.h"
-#include "app/main_window_controls.h"
-#include "runtime/window/control_services.h"
-#include "runtime/window/program.h"
+#include "runtime/picture/picture.h"
 #include "tools/standin/standin_server.h"
-#include "workflow/address_resolution.h"
-#include "workflow/captcha_refresh.h"
-#include "workflow/cookie_jar.h"
+#include "workflow/service_session.h"
 
 namespace {
 
 Standin& TheStandin() {
-  static Standin standin(KAVORO_BENCH_STANDIN_PORT);
+  static Standin standin;
   return standin;
 }
 
-void BM_ResolutionThroughTheWorkflow(benchmark::State& state) {
+void BM_ResolutionThroughTheSession(benchmark::State& state) {
   Standin& standin = TheStandin();
+  const std::string port = std::to_string(standin.Port());
+  ServiceSession session(Text("127.0.0.1:" + port), Text("localhost:" + port));
   for (auto _ : state) {
-    RefreshCaptcha();
-    WriteControlText(编辑框3, "aeea4f9608859d09");
-    WriteControlText(编辑框1, Text(standin.CurrentCode(SessionInCookies(cookieJar.View()))));
-    ResolveDownloadAddress();
-    if (TextLength(ReadControlText(编辑框2)) == 0) state.SkipWithError("no address resolved");
-    WriteControlText(编辑框2, Text());
+    const Bytes captcha = session.RefreshCaptcha();
+    if (!DecodePicture(captcha.data(), captcha.size())) state.SkipWithError("no captcha picture");
+    const Text code(standin.CurrentCode(SessionInCookies(session.CookieJar().View())));
+    if (session.ResolveDownloadAddress("aeea4f9608859d09", code).kind != ResolutionKind::Address) {
+      state.SkipWithError("no address resolved");
+    }
     standin.ClearRequests();
   }
 }
-BENCHMARK(BM_ResolutionThroughTheWorkflow)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ResolutionThroughTheSession)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ThreeRequestsByCurl(benchmark::State& state) {
   Standin& standin = TheStandin();
-  const std::string command = std::string(THREE_REQUESTS_SCRIPT) + " " + std::to_string(KAVORO_BENCH_STANDIN_PORT);
+  const std::string command = std::string(THREE_REQUESTS_SCRIPT) + " " + std::to_string(standin.Port());
   for (auto _ : state) {
     if (std::system(command.c_str()) != 0) state.SkipWithError("the curl script failed");
     standin.ClearRequests();
@@ -53,12 +47,4 @@ BENCHMARK(BM_ThreeRequestsByCurl)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  InitRuntime();
-  LoadStartWindow(MainWindow);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+BENCHMARK_MAIN();

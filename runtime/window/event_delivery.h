@@ -6,7 +6,7 @@
 #include "runtime/window/error_count.h"
 #include "runtime/window/form.h"
 
-inline void DeliverEvent(void (*routine)()) {
+inline void DeliverEvent(const std::function<void()>& routine) {
   if (routine && !EventsStopped()) routine();
 }
 

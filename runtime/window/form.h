@@ -3,6 +3,7 @@
 // constant data and LoadStartWindow reads. Names and texts are GBK bytes.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -33,13 +34,16 @@ struct ControlForm {
 };
 
 // The routines bound to one control's events. Each runs on the window's
-// thread; a null routine leaves the event unhandled.
+// thread; an empty routine leaves the event unhandled. Routines may carry
+// their context (a bound object), so the table lives as long as the window.
 struct ControlEvents {
   std::string_view control;
   // x and y in the control's client area; key state 1 Ctrl, 2 Shift, 4 Alt.
-  void (*leftButtonPressed)(int x, int y, int keyState) = nullptr;
-  void (*gotFocus)() = nullptr;
-  void (*clicked)() = nullptr;
+  std::function<void(int x, int y, int keyState)> leftButtonPressed = nullptr;
+  // Fires when the control receives the focus, not when it gets it back
+  // from a popup of its own, such as its context menu.
+  std::function<void()> gotFocus = nullptr;
+  std::function<void()> clicked = nullptr;
 };
 
 // A window with a fixed frame, centred on the screen when it is loaded.

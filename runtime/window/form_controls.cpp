@@ -81,14 +81,16 @@ void FormLabel::mouseDoubleClickEvent(QMouseEvent* event) {
   QLabel::mouseDoubleClickEvent(event);
 }
 
+// Qt hands the focus back to a box when its own popup (the context menu)
+// closes, although the box never lost it as far as the user can tell.
 void FormLineEdit::focusInEvent(QFocusEvent* event) {
   QLineEdit::focusInEvent(event);
-  DeliverEvent(events_ ? events_->gotFocus : nullptr);
+  if (events_ && event->reason() != Qt::PopupFocusReason) DeliverEvent(events_->gotFocus);
 }
 
 void FormTextEdit::focusInEvent(QFocusEvent* event) {
   QPlainTextEdit::focusInEvent(event);
-  DeliverEvent(events_ ? events_->gotFocus : nullptr);
+  if (events_ && event->reason() != Qt::PopupFocusReason) DeliverEvent(events_->gotFocus);
 }
 
 QWidget* CreateControl(const ControlForm& form, const ControlEvents* events, QWidget* parent) {

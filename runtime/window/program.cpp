@@ -48,7 +48,8 @@ void InitRuntime() {
   if (HasWindowThread()) return;
   ReserveMemoryForReports();
   SetRuntimeErrorReporter(ReportRuntimeError);
-  // The program takes no command line.
+  // The toolkit is given none of the command line: the program reads its
+  // own options before it starts the runtime.
   static int argc = 1;
   static char name[] = "kavoro";
   static char* argv[] = {name, nullptr};

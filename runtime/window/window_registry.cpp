@@ -32,6 +32,12 @@ bool AnyWindowLoaded() {
   return !loaded.empty();
 }
 
+FormWindow* LoadedFormWindow(std::string_view name) {
+  std::lock_guard lock(registryMutex);
+  auto it = std::find_if(loaded.begin(), loaded.end(), [&](const LoadedWindow& w) { return w.form->name == name; });
+  return it == loaded.end() ? nullptr : it->window;
+}
+
 void DeregisterWindow(const FormWindow* window) {
   std::lock_guard lock(registryMutex);
   auto it = std::find_if(loaded.begin(), loaded.end(), [&](const LoadedWindow& w) { return w.window == window; });

@@ -19,6 +19,8 @@ struct LoadedWindow {
 bool IsWindowLoaded(std::string_view name);
 void RegisterWindow(LoadedWindow window);
 bool AnyWindowLoaded();
+// The loaded window of that form name; null when there is none.
+FormWindow* LoadedFormWindow(std::string_view name);
 
 // Takes a closed window out of the register; it is destroyed afterwards.
 void DeregisterWindow(const FormWindow* window);

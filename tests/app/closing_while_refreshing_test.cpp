@@ -22,20 +22,20 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A loopback listener that accepts and never answers; -1 when the port is
-// taken.
-int SilentListener(int port) {
+// A loopback listener on a free port that accepts and never answers; -1 when
+// none could be opened.
+int SilentListener(int& port) {
   const int listener = socket(AF_INET, SOCK_STREAM, 0);
-  const int on = 1;
-  setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   sockaddr_in address{};
   address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, 16) != 0) {
+  socklen_t size = sizeof address;
+  if (bind(listener, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(listener, 16) != 0 ||
+      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
     close(listener);
     return -1;
   }
+  port = ntohs(address.sin_port);
   return listener;
 }
 
@@ -51,17 +51,19 @@ std::vector<int> AcceptConnections(int listener, int count, std::chrono::millise
 }
 
 TEST(KavoroOnAnXServer, ClosingWhileRefreshesWaitOnASilentServiceEndsAtOnceWith0) {
-  const int listener = SilentListener(KAVORO_SILENT_SERVICE_PORT);
-  ASSERT_GE(listener, 0) << "port " << KAVORO_SILENT_SERVICE_PORT << " is taken";
+  int port = 0;
+  const int listener = SilentListener(port);
+  ASSERT_GE(listener, 0) << "no loopback port";
   auto session = XSession::Start();
   ASSERT_TRUE(session) << "Xvfb did not start";
-  const pid_t program = session->Launch({KAVORO_PROGRAM});
+  const std::string host = "127.0.0.1:" + std::to_string(port);
+  const pid_t program = session->Launch({KAVORO_PROGRAM, "--service-host", host, "--service-www-host", host});
   ASSERT_GT(program, 0);
   const auto window = session->FindWindow("kavoro取下载地址", 30s);
   ASSERT_TRUE(window);
 
   // Into the download-ID box and out again, three times: three refreshes, the
-  // first waiting on the service, the others for the cookie jar it holds.
+  // first waiting on the service, the others queued behind it.
   const std::string click = "DISPLAY=" + session->Display() + " xdotool mousemove --window " +
                             std::to_string(*window) + " ";
   for (int i = 0; i < 3; ++i) {

@@ -1,5 +1,6 @@
 // The program itself on a real X server: its window appears with the Chinese
-// texts drawn as glyphs, and closing it ends the process with status 0.
+// texts drawn as glyphs, it stays alive while the service holds its answer,
+// and closing it ends the process with status 0.
 
 #include <gtest/gtest.h>
 
@@ -7,8 +8,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <set>
+#include <string>
 #include <thread>
 
+#include "tools/standin/standin_server.h"
 #include "x_session.h"
 
 namespace {
@@ -87,6 +90,72 @@ TEST(KavoroOnAnXServer, ShowsItsWindowWithChineseGlyphsAndEndsWith0WhenClosed) {
 
   session->CloseWindow(*window);
   EXPECT_EQ(WaitForExit(program, 30s), 0);
+}
+
+// Whether the verification has reached the stand-in.
+bool VerificationArrived(const Standin& standin) {
+  for (const StandinRequest& request : standin.Requests()) {
+    if (request.method == "POST") return true;
+  }
+  return false;
+}
+
+TEST(KavoroOnAnXServer, WhileTheServiceHoldsTheVerificationTheWindowLivesAndClosesAtOnce) {
+  Standin standin;
+  StandinBehaviour holding;
+  holding.verificationDelayMilliseconds = 10000;
+  standin.SetBehaviour(holding);
+  const std::string port = std::to_string(standin.Port());
+  auto session = XSession::Start();
+  ASSERT_TRUE(session) << "Xvfb did not start";
+  const pid_t program = session->Launch(
+      {KAVORO_PROGRAM, "--service-host", "127.0.0.1:" + port, "--service-www-host", "localhost:" + port});
+  ASSERT_GT(program, 0);
+  const auto window = session->FindWindow("kavoro取下载地址", 30s);
+  ASSERT_TRUE(window);
+  const std::string xdotool = "DISPLAY=" + session->Display() + " xdotool ";
+  const std::string at = xdotool + "mousemove --window " + std::to_string(*window) + " ";
+  auto run = [](const std::string& command) { return std::system(command.c_str()); };
+
+  ASSERT_EQ(run(at + "128 22 click 1"), 0);
+  for (int i = 0; i < 100 && standin.CurrentCode().empty(); ++i) std::this_thread::sleep_for(100ms);
+  ASSERT_NE(standin.CurrentCode(), "") << "the focus fetched a captcha";
+  ASSERT_EQ(run(xdotool + "type --delay 20 aeea4f9608859d09"), 0);
+  ASSERT_EQ(run(at + "160 79 click 1"), 0);
+  ASSERT_EQ(run(xdotool + "type --delay 20 " + standin.CurrentCode()), 0);
+  ASSERT_EQ(run(at + "112 148 click 1"), 0);
+  for (int i = 0; i < 100 && !VerificationArrived(standin); ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(VerificationArrived(standin));
+  const auto heldSince = std::chrono::steady_clock::now();
+
+  // The event loop answers a window manager's ping at once, time and again.
+  std::chrono::microseconds slowest{0};
+  for (int i = 0; i < 10; ++i) {
+    const auto answered = session->PingWindow(*window, 2s);
+    ASSERT_TRUE(answered) << "ping " << i << " went unanswered";
+    slowest = std::max(slowest, *answered);
+    std::this_thread::sleep_for(100ms);
+  }
+  RecordProperty("slowest_ping_us", std::to_string(slowest.count()));
+  EXPECT_LT(slowest, 100ms) << "slowest answer " << slowest.count() << " us";
+
+  // Unmapped and mapped again, the window has lost its pixels: only a window
+  // that repaints shows its glyphs again.
+  const std::string id = std::to_string(*window);
+  ASSERT_EQ(run(xdotool + "windowunmap --sync " + id + " windowmap --sync " + id), 0);
+  const std::string screenshot =
+      "import -display " + session->Display() + " -window " + id + " " + KAVORO_BUSY_SCREENSHOT;
+  const QRect button = QRect(16, 128, 192, 40).adjusted(6, 6, -6, -6);
+  QImage shot;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    std::this_thread::sleep_for(100ms);
+    if (run(screenshot) == 0 && shot.load(KAVORO_BUSY_SCREENSHOT) && HoldsDistinctGlyphs(shot, button, 6)) break;
+  }
+  EXPECT_TRUE(HoldsDistinctGlyphs(shot, button, 6)) << "获取下载地址 drawn again";
+  ASSERT_LT(std::chrono::steady_clock::now() - heldSince, 8s) << "all of this happened during the hold";
+
+  session->CloseWindow(*window);
+  EXPECT_EQ(WaitForExit(program, 2s), 0);
 }
 
 }  // namespace

@@ -1,15 +1,21 @@
 // MainWindow as the user meets it, on Qt's offscreen platform. The controls
 // are found by their names, as the window services name their widgets.
 
+// MainWindow as the user meets it, on Qt's offscreen platform, bound to a
+// session with a stand-in of the service on a free port. The controls are
+// found by their names, as the window services name their widgets.
+
 #include "app/main_window.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -17,15 +23,25 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <chrono>
+#include <memory>
+
 #include "app/help_text.h"
 #include "app/start_program.h"
+#include "runtime/picture/picture.h"
+#include "runtime/window/busy_window.h"
+#include "runtime/window/gbk_conversion.h"
 #include "runtime/window/picture_box.h"
 #include "runtime/window/program.h"
+#include "tools/standin/standin_server.h"
 #include "window_testing.h"
-#include "workflow/cookie_jar.h"
-#include "workflow/service_hosts.h"
+#include "workflow/service_session.h"
 
 namespace {
+
+using namespace std::chrono_literals;
+
+constexpr char kDownloadId[] = "aeea4f9608859d09";
 
 // Counts the times a control receives the keyboard focus.
 class FocusCounter : public QObject {
@@ -45,22 +61,99 @@ class FocusCounter : public QObject {
 
 class MainWindowTest : public FormTest {
  protected:
+  static void SetUpTestSuite() {
+    FormTest::SetUpTestSuite();
+    standin = std::make_unique<Standin>();
+  }
+  static void TearDownTestSuite() { standin.reset(); }
+
   void SetUp() override {
+    standin->SetBehaviour({});
+    standin->ClearRequests();
+    const std::string port = std::to_string(standin->Port());
+    session_ = std::make_unique<ServiceSession>(Text("127.0.0.1:" + port), Text("localhost:" + port));
+    mainWindow_ = std::make_unique<MainWindow>(*session_);
     QApplication::instance()->installEventFilter(&idBoxFocus_);
-    LoadStartWindow(MainWindow);
+    LoadStartWindow(mainWindow_->Form());
     window_ = FindFormWindow("MainWindow");
     ASSERT_NE(window_, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
   }
   void TearDown() override {
+    Settle();
     QApplication::instance()->removeEventFilter(&idBoxFocus_);
     FormTest::TearDown();
+    mainWindow_.reset();
+    session_.reset();
   }
-  QWidget* Control(const char* name) { return FindControl("MainWindow", QString::fromUtf8(name)); }
 
+  QWidget* Control(const char* name) { return FindControl("MainWindow", QString::fromUtf8(name)); }
+  QLineEdit* IdBox() { return qobject_cast<QLineEdit*>(Control("编辑框3")); }
+  QLineEdit* CodeBox() { return qobject_cast<QLineEdit*>(Control("编辑框1")); }
+  QPlainTextEdit* AddressBox() { return qobject_cast<QPlainTextEdit*>(Control("编辑框2")); }
+  QPushButton* Button() { return qobject_cast<QPushButton*>(Control("按钮1")); }
+  PictureBox* CaptchaBox() { return dynamic_cast<PictureBox*>(Control("图片框1")); }
+
+  // Waits until the session's work is done and its results have been shown,
+  // including the work that those results start (a refresh after a
+  // rejection).
+  void Settle() {
+    for (int round = 0; round < 3; ++round) {
+      mainWindow_->WaitForSessionWork();
+      QCoreApplication::sendPostedEvents();
+      QCoreApplication::processEvents();
+    }
+  }
+
+  // The next message box is answered with OK; its text lands in `messages`.
+  void AnswerNextMessageBox() {
+    WhenMessageBoxShows([this](MessageBoxDialog& box) {
+      messages.push_back(box.ShownText());
+      box.Buttons().first()->click();
+    });
+  }
+
+  std::size_t RequestCount(const std::string& method, const std::string& pathStart) const {
+    std::size_t count = 0;
+    for (const StandinRequest& request : standin->Requests()) {
+      count += request.method == method && request.target.starts_with(pathStart);
+    }
+    return count;
+  }
+
+  std::string CurrentSession() const { return SessionInCookies(session_->CookieJar().View()); }
+
+  // A refresh by a press on the picture, then the code it shows typed as a
+  // user would.
+  void RefreshAndTypeTheCode(const QString& downloadId) {
+    QTest::mousePress(CaptchaBox(), Qt::LeftButton);
+    Settle();
+    IdBox()->setText(downloadId);
+    CodeBox()->setText(QString::fromStdString(standin->CurrentCode(CurrentSession())));
+  }
+
+  // The picture the box shows is the one the stand-in served to the session
+  // whose cookies the jar holds.
+  ::testing::AssertionResult ShowsTheCaptchaOfTheJar() {
+    const std::string captcha = standin->CaptchaOf(CurrentSession());
+    const auto expected = DecodePicture(reinterpret_cast<const std::uint8_t*>(captcha.data()), captcha.size());
+    if (!expected) return ::testing::AssertionFailure() << "the jar's session has no captcha";
+    if (!CaptchaBox()->HasPicture()) return ::testing::AssertionFailure() << "no picture shown";
+    if (CaptchaBox()->CurrentPicture()->frames.at(0) != ToScreenPicture(*expected)->frames.at(0)) {
+      return ::testing::AssertionFailure() << "the picture shown belongs to another session";
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  static std::unique_ptr<Standin> standin;
+  std::unique_ptr<ServiceSession> session_;
+  std::unique_ptr<MainWindow> mainWindow_;
   FocusCounter idBoxFocus_{QString::fromUtf8("编辑框3")};
   QWidget* window_ = nullptr;
+  QStringList messages;
 };
+
+std::unique_ptr<Standin> MainWindowTest::standin;
 
 TEST_F(MainWindowTest, IsAFixedCentredWindowOfTheGivenOuterSize) {
   EXPECT_EQ(window_->windowTitle(), QString::fromUtf8("kavoro取下载地址"));
@@ -165,7 +258,8 @@ TEST_F(MainWindowTest, APressOnTheHelpLabelShowsTheHelpWhileTheWindowWaits) {
   WhenMessageBoxShows([&](MessageBoxDialog& box) {
     shown = true;
     EXPECT_EQ(box.windowTitle(), QString::fromUtf8("信息："));
-    EXPECT_EQ(box.ShownText(), QString::fromUtf8("下载ID：\n  假如kavoro网盘页面的地址是http://") + ServiceHost +
+    EXPECT_EQ(box.ShownText(), QString::fromUtf8("下载ID：\n  假如kavoro网盘页面的地址是http://127.0.0.1:") +
+                                   QString::number(standin->Port()) +
                                    "/file/aeea4f9608859d09.html\n" + QString::fromUtf8("那么下载ID就为 aeea4f9608859d09"));
     EXPECT_EQ(box.Buttons().size(), 1);
     EXPECT_EQ(box.Icon(), QStyle::SP_CustomBase);
@@ -189,28 +283,248 @@ TEST_F(MainWindowTest, OtherLabelsAndTheAddressBoxStartNothing) {
   }
 }
 
-TEST(HelpText, GivesAnExamplePageOnTheServiceHost) {
-  EXPECT_EQ(HelpText().Str(), Gbk("下载ID：\r\n  假如kavoro网盘页面的地址是http://" + std::string(ServiceHost) +
-                                  "/file/aeea4f9608859d09.html\r\n那么下载ID就为 aeea4f9608859d09"));
+TEST_F(MainWindowTest, TheRightCodeShowsTheAddressAndEmptiesTheInputs) {
+  RefreshAndTypeTheCode(QString::fromUtf8(" \u3000") + kDownloadId + " ");
+  AddressBox()->setPlainText("an earlier address");
+
+  Button()->click();
+  Settle();
+
+  EXPECT_EQ(AddressBox()->toPlainText().toStdString(),
+            standin->DirectAddress("127.0.0.1:" + std::to_string(standin->Port()), kDownloadId));
+  EXPECT_EQ(IdBox()->text(), "");
+  EXPECT_EQ(CodeBox()->text(), "");
+  EXPECT_TRUE(messages.isEmpty());
+  EXPECT_EQ(QApplication::focusWidget(), Button());
+  EXPECT_FALSE(IsWindowBusy("MainWindow"));
+  EXPECT_EQ(RequestCount("GET", "/downcode.php"), 1u) << "no refresh after a success";
 }
 
-void SayWhetherTheJarIsReleased() {
-  std::fprintf(stderr, "jar %s\n", cookieJar.IsAbsent() ? "released" : "kept");
+TEST_F(MainWindowTest, EachOutcomeIsShownAsBefore) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> page;  // instead of the real one
+    bool typeTheRightCode;
+    QString message;
+    bool inputsEmptied;
+    bool codeEmptiedAndNewCaptcha;
+  };
+  const Case cases[] = {
+      {"a rejected code", std::nullopt, false, QString::fromUtf8("验证码过期或错误"), false, true},
+      {"a page without the anchor", Gbk("<html>文件不存在</html>"), true,
+       QString::fromUtf8("出现错误，错误原因为：\n<html>文件不存在</html>"), true, false},
+      {"an empty page", "", true, QString::fromUtf8("出现错误，错误原因为：\n"), true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages.clear();
+    StandinBehaviour behaviour;
+    behaviour.downloadPage = c.page;
+    standin->SetBehaviour(behaviour);
+    RefreshAndTypeTheCode(kDownloadId);
+    if (!c.typeTheRightCode) CodeBox()->setText("WRONG");
+    const std::string sessionRead = CurrentSession();
+    AddressBox()->setPlainText("kept");
+    standin->ClearRequests();
+    AnswerNextMessageBox();
+
+    Button()->click();
+    Settle();
+
+    EXPECT_EQ(messages, QStringList{c.message});
+    EXPECT_EQ(AddressBox()->toPlainText(), "kept");
+    EXPECT_EQ(IdBox()->text(), c.inputsEmptied ? "" : kDownloadId);
+    EXPECT_EQ(CodeBox()->text().isEmpty(), c.inputsEmptied || c.codeEmptiedAndNewCaptcha);
+    EXPECT_EQ(RequestCount("GET", "/downcode.php"), c.codeEmptiedAndNewCaptcha ? 1u : 0u);
+    EXPECT_EQ(CurrentSession() != sessionRead, c.codeEmptiedAndNewCaptcha);
+    EXPECT_TRUE(ShowsTheCaptchaOfTheJar());
+  }
 }
+
+TEST_F(MainWindowTest, MissingInputsAreToldAndNothingIsSent) {
+  struct Case {
+    const char* name;
+    const char* downloadId;
+    const char* code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no ID", "", "ABCD", "请输入下载ID"},
+      {"ID of blanks only", " \u3000 ", "ABCD", "请输入下载ID"},
+      {"no code", kDownloadId, "", "请输入验证码"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages.clear();
+    IdBox()->setText(QString::fromUtf8(c.downloadId));
+    CodeBox()->setText(c.code);
+    AnswerNextMessageBox();
+    Button()->click();
+    EXPECT_EQ(messages, QStringList{QString::fromUtf8(c.message)});
+    EXPECT_EQ(IdBox()->text(), QString::fromUtf8(c.downloadId));
+    EXPECT_EQ(CodeBox()->text(), c.code);
+  }
+  Settle();
+  EXPECT_TRUE(standin->Requests().empty());
+}
+
+TEST_F(MainWindowTest, AnUnreachableServiceIsToldWithItsReasonAndTheCodeAndCaptchaStay) {
+  // The captcha from the stand-in; the bare host a port that nothing answers.
+  CloseAllFormWindows();
+  mainWindow_.reset();
+  session_ = std::make_unique<ServiceSession>("127.0.0.1:1", Text("localhost:" + std::to_string(standin->Port())));
+  mainWindow_ = std::make_unique<MainWindow>(*session_);
+  LoadStartWindow(mainWindow_->Form());
+  RefreshAndTypeTheCode(kDownloadId);
+  const std::string sessionRead = CurrentSession();
+  const QString code = CodeBox()->text();
+  standin->ClearRequests();
+  AnswerNextMessageBox();
+
+  Button()->click();
+  Settle();
+
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].startsWith(QString::fromUtf8("无法连接服务，原因为：\n"))) << messages[0].toStdString();
+  EXPECT_GT(messages[0].size(), QString::fromUtf8("无法连接服务，原因为：\n").size());
+  EXPECT_EQ(IdBox()->text(), kDownloadId);
+  EXPECT_EQ(CodeBox()->text(), code);
+  EXPECT_FALSE(IsWindowBusy("MainWindow"));
+  EXPECT_TRUE(standin->Requests().empty()) << "no new captcha";
+  EXPECT_EQ(CurrentSession(), sessionRead);
+  EXPECT_TRUE(ShowsTheCaptchaOfTheJar());
+}
+
+TEST_F(MainWindowTest, OverlappingRefreshesEndWithPictureAndJarOfOneAnswer) {
+  StandinBehaviour behaviour;
+  behaviour.captchaDelayMilliseconds = 30;
+  standin->SetBehaviour(behaviour);
+
+  for (int i = 0; i < 3; ++i) {
+    IdBox()->setFocus();
+    Button()->setFocus();
+    QTest::mousePress(CaptchaBox(), Qt::LeftButton);
+    QTest::qWait(10);
+  }
+  Settle();
+
+  // Refreshes superseded while they wait are skipped; the last one runs.
+  EXPECT_GE(RequestCount("GET", "/downcode.php"), 1u);
+  EXPECT_LE(RequestCount("GET", "/downcode.php"), 6u);
+  EXPECT_TRUE(ShowsTheCaptchaOfTheJar());
+}
+
+TEST_F(MainWindowTest, AClickDuringARefreshIsVerifiedWithThatRefreshsCookies) {
+  StandinBehaviour behaviour;
+  behaviour.captchaDelayMilliseconds = 300;
+  standin->SetBehaviour(behaviour);
+  IdBox()->setFocus();
+  IdBox()->setText(kDownloadId);
+  CodeBox()->setText("ABCD");
+  AnswerNextMessageBox();
+
+  Button()->click();
+  Settle();
+
+  const auto requests = standin->Requests();
+  ASSERT_GE(requests.size(), 2u);
+  EXPECT_EQ(requests[0].method, "GET");
+  EXPECT_EQ(requests[1].method, "POST");
+  // Sent without waiting, the verification would carry no cookie at all: the
+  // jar is empty until the refresh's answer arrives.
+  const auto cookie = requests[1].Header("Cookie");
+  ASSERT_TRUE(cookie.has_value());
+  ASSERT_TRUE(cookie->starts_with("PHPSESSID="));
+  EXPECT_NE(standin->CaptchaOf(cookie->substr(10)), "");
+  EXPECT_EQ(messages, QStringList{QString::fromUtf8("验证码过期或错误")});
+  EXPECT_TRUE(ShowsTheCaptchaOfTheJar());
+}
+
+TEST_F(MainWindowTest, WhileAResolutionRunsTheWindowLivesButTakesNoInput) {
+  RefreshAndTypeTheCode(kDownloadId);
+  StandinBehaviour behaviour;
+  behaviour.verificationDelayMilliseconds = 1500;
+  standin->SetBehaviour(behaviour);
+  standin->ClearRequests();
+  int ticks = 0;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+  ticker.start(20);
+
+  Button()->click();
+  EXPECT_TRUE(IsWindowBusy("MainWindow"));
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  // A second click, a key and a press on the picture go nowhere.
+  QTest::mouseClick(Button(), Qt::LeftButton);
+  QTest::keyClick(IdBox(), Qt::Key_X);
+  QTest::mousePress(CaptchaBox(), Qt::LeftButton);
+  QTest::qWait(300);
+  EXPECT_GE(ticks, 5) << "the event loop kept running";
+  EXPECT_EQ(IdBox()->text(), kDownloadId);
+  Settle();
+
+  EXPECT_EQ(RequestCount("POST", "/downcode.php"), 1u);
+  EXPECT_EQ(RequestCount("GET", "/downcode.php"), 0u);
+  EXPECT_FALSE(AddressBox()->toPlainText().isEmpty());
+  EXPECT_FALSE(IsWindowBusy("MainWindow"));
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  // Input reaches the window again.
+  QTest::keyClick(IdBox(), Qt::Key_X);
+  EXPECT_EQ(IdBox()->text(), "x");
+}
+
+TEST_F(MainWindowTest, PastingIntoTheIdBoxFromItsContextMenuFetchesOneCaptcha) {
+  QGuiApplication::clipboard()->setText(kDownloadId);
+  QTest::mouseClick(window_->windowHandle(), Qt::LeftButton, {}, IdBox()->geometry().center());
+  QTRY_COMPARE(QApplication::focusWidget(), IdBox());
+  Settle();
+  ASSERT_EQ(RequestCount("GET", "/downcode.php"), 1u);
+  const std::string sessionShown = CurrentSession();
+
+  QContextMenuEvent rightClick(QContextMenuEvent::Mouse, IdBox()->rect().center(),
+                               IdBox()->mapToGlobal(IdBox()->rect().center()));
+  QApplication::sendEvent(IdBox(), &rightClick);
+  QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr);
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  // The menu's entries carry their shortcut after a tab, whatever the language.
+  const QString pasteKeys = '\t' + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+  QAction* paste = nullptr;
+  for (QAction* action : menu->actions()) {
+    if (action->text().endsWith(pasteKeys)) paste = action;
+  }
+  ASSERT_NE(paste, nullptr);
+  ASSERT_TRUE(paste->isEnabled());
+  menu->setActiveAction(paste);
+  QTest::keyClick(menu, Qt::Key_Return);
+  QTRY_COMPARE(QApplication::activePopupWidget(), nullptr);
+  Settle();
+
+  EXPECT_EQ(IdBox()->text(), kDownloadId);
+  EXPECT_EQ(RequestCount("GET", "/downcode.php"), 1u) << "the menu's closing is no new focus";
+  EXPECT_EQ(CurrentSession(), sessionShown);
+}
+
+TEST(HelpText, GivesAnExamplePageOnTheServiceHost) {
+  EXPECT_EQ(HelpText("127.0.0.1:8080").Str(),
+            Gbk("下载ID：\r\n  假如kavoro网盘页面的地址是http://127.0.0.1:8080/file/aeea4f9608859d09.html\r\n"
+                "那么下载ID就为 aeea4f9608859d09"));
+}
+
+void SayGoodbye() { std::fprintf(stderr, "exit routines ran\n"); }
 
 using StartProgramDeathTest = FormTest;
 
-TEST_F(StartProgramDeathTest, ClosingTheWindowReleasesTheCookieJarAndExits0) {
+TEST_F(StartProgramDeathTest, ClosingTheWindowRunsTheExitRoutinesAndExits0) {
   EXPECT_EXIT(
       {
-        cookieJar = "PHPSESSID=1";
         QTimer::singleShot(50, [] {
-          RegisterExitRoutine(SayWhetherTheJarIsReleased);
+          RegisterExitRoutine(SayGoodbye);
           FindFormWindow("MainWindow")->close();
         });
-        EndProgram(StartProgram());
+        StartProgram("127.0.0.1:1", "127.0.0.1:1");
       },
-      testing::ExitedWithCode(0), testing::HasSubstr("jar released\n"));
+      testing::ExitedWithCode(0), testing::HasSubstr("exit routines ran\n"));
 }
 
 }  // namespace

@@ -1,22 +1,22 @@
 #!/usr/bin/env bash
-# resolution_under_xvfb.sh PROGRAM STANDIN PORT SHOT_DIR
-# Starts Xvfb and the stand-in, then plays the program as a person would:
-# once with the right code, once with a wrong one.
+# resolution_under_xvfb.sh PROGRAM STANDIN SHOT_DIR
+# Starts Xvfb and the stand-in on a free port, then plays the program as a
+# person would, pointed at the stand-in by its command line: once with the
+# right code, once with a wrong one.
 set -euo pipefail
-program=$1 standin=$2 port=$3 shots=$4
-play=$(dirname "$0")/../../scripts/play-resolution.sh
+program=$1 standin=$2 shots=$3
+scripts=$(dirname "$0")/../../scripts
 
 pids=()
 trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT
 
-if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
-  echo "port $port, which the program was built for, is taken" >&2
-  exit 1
-fi
-"$standin" --port "$port" 2> "$shots.standin.log" &
-pids+=($!)
+rm -rf "$shots"
+mkdir -p "$shots"
+source "$scripts/standin.sh"
+start_standin "$standin" "$shots/standin.log"
+port=$standin_port
 
-source "$(dirname "$0")/../../scripts/xvfb.sh"
+source "$scripts/xvfb.sh"
 start_xvfb
 
 failed=0
@@ -29,12 +29,11 @@ expect() {
   fi
 }
 
-rm -rf "$shots"
-address=$("$play" "$program" "$port" "$shots/right" right)
+address=$("$scripts/play-resolution.sh" "$program" "$port" "$shots/right" right)
 expect "the address box shows the direct address" "$address" \
   "http://127.0.0.1:$port/download/aeea4f9608859d09/file.bin"
 
-wrong_road=$("$play" "$program" "$port" "$shots/wrong" wrong)
+wrong_road=$("$scripts/play-resolution.sh" "$program" "$port" "$shots/wrong" wrong)
 mapfile -t answer <<< "$wrong_road"
 expect "a wrong code is told in a message box" "${answer[0]:-}" "信息："
 expect "its text" "${answer[1]:-}" "验证码过期或错误"

@@ -24,13 +24,12 @@ for size in 16 24 32 48 64 128 256; do
 done
 grep -q "<svg" "$icons/scalable/apps/kavoro.svg"
 
-# Without a network of its own where the machine allows one: the program is
-# built for the real service, and nothing it does may reach it from a test.
-isolate=()
-unshare --user --map-root-user --net true 2> /dev/null && isolate=(unshare --user --map-root-user --net)
+# The program is built for the real service, and nothing it does may reach
+# it from a test: its hosts are a loopback port where nothing listens.
+hosts=(--service-host 127.0.0.1:9 --service-www-host 127.0.0.1:9)
 # The toolkit's painting log tells when the window has been drawn.
 log=$root/program.log
-QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES=qt.widgets.painting=true "${isolate[@]}" "$usr/bin/kavoro" > "$log" 2>&1 &
+QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES=qt.widgets.painting=true "$usr/bin/kavoro" "${hosts[@]}" > "$log" 2>&1 &
 program=$!
 shown() { grep -q 'Syncing .* of QWidget(.*name="MainWindow")' "$log"; }
 for _ in $(seq 200); do

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "runtime/text/runtime_error.h"
+#include "runtime/window/busy_window.h"
 #include "runtime/window/message_box.h"
 #include "runtime/window/program.h"
 #include "window_testing.h"
@@ -35,7 +37,7 @@ constexpr ControlForm kControls[] = {
     {.name = "button", .kind = ControlKind::PushButton, .left = 4, .top = 90, .width = 80, .height = 24,
      .text = "press", .tabStop = true},
 };
-constexpr ControlEvents kEvents[] = {
+const ControlEvents kEvents[] = {
     {.control = "label", .leftButtonPressed = LabelPressed},
     {.control = "picture", .leftButtonPressed = PicturePressed},
     {.control = "first", .gotFocus = FirstFocused},
@@ -44,6 +46,20 @@ constexpr ControlEvents kEvents[] = {
 };
 const WindowForm kForm{.name = "events", .caption = "events", .outerWidth = 200, .outerHeight = 160,
                        .created = Created, .controls = kControls, .events = kEvents};
+
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(int& count) : count_(count) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++count_;
+    return false;
+  }
+
+ private:
+  int& count_;
+};
 
 class EventDelivery : public FormTest {
  protected:
@@ -110,6 +126,57 @@ TEST_F(EventDelivery, GotFocusFiresEachTimeTheFocusArrives) {
   Control("first")->setFocus();
   Control("button")->setFocus();
   EXPECT_THAT(handled, testing::ElementsAre("focus first", "focus second", "focus first"));
+}
+
+TEST_F(EventDelivery, ABoxsOwnContextMenuClosingIsNoNewFocus) {
+  for (const char* box : {"first", "second"}) {
+    SCOPED_TRACE(box);
+    Control(box)->setFocus();
+    handled.clear();
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(5, 5), Control(box)->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(Control(box), &rightClick);
+    QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    QTRY_COMPARE(QApplication::activePopupWidget(), nullptr);
+    QApplication::processEvents();
+    EXPECT_THAT(handled, testing::IsEmpty());
+  }
+}
+
+TEST_F(EventDelivery, ABusyWindowTakesNoInputButPaintsAndCloses) {
+  SetWindowBusy("nowhere", true);
+  EXPECT_FALSE(IsWindowBusy("nowhere"));
+  Control("first")->setFocus();
+  handled.clear();
+  SetWindowBusy("events", true);
+  SetWindowBusy("events", true);
+  EXPECT_TRUE(IsWindowBusy("events"));
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+
+  QTest::mouseClick(Control("button"), Qt::LeftButton);
+  QTest::mousePress(Control("label"), Qt::LeftButton);
+  QTest::keyClicks(Control("first"), "typed");
+  QTest::keyClick(Control("button"), Qt::Key_Space);
+  EXPECT_THAT(handled, testing::IsEmpty());
+  EXPECT_EQ(qobject_cast<QLineEdit*>(Control("first"))->text(), "");
+  int painted = 0;
+  PaintCounter counter(painted);
+  Control("button")->installEventFilter(&counter);
+  Control("button")->repaint();
+  EXPECT_GT(painted, 0);
+
+  SetWindowBusy("events", false);
+  EXPECT_FALSE(IsWindowBusy("events"));
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "one restore for one busy window";
+  QTest::mouseClick(Control("button"), Qt::LeftButton);
+  EXPECT_THAT(handled, testing::ElementsAre("clicked"));
+
+  // Closing goes through, and takes the busy state with the window.
+  SetWindowBusy("events", true);
+  CloseFormWindow("events");
+  EXPECT_FALSE(IsWindowBusy("events"));
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(EventDelivery, ReactivatingTheWindowGivesTheFocusBackAndFiresAgain) {

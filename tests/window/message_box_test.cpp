@@ -129,7 +129,7 @@ constexpr ControlForm kButtonOnly[] = {
     {.name = "button", .kind = ControlKind::PushButton, .left = 10, .top = 10, .width = 80, .height = 30,
      .text = "press", .tabStop = true},
 };
-constexpr ControlEvents kButtonEvents[] = {{.control = "button", .clicked = Clicked}};
+const ControlEvents kButtonEvents[] = {{.control = "button", .clicked = Clicked}};
 const WindowForm kButtonForm{.name = "owner", .caption = "owner", .outerWidth = 150, .outerHeight = 100,
                              .controls = kButtonOnly, .events = kButtonEvents};
 

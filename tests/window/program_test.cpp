@@ -21,6 +21,7 @@
 // Requests too large for any heap must come back as a failure, not as the
 // sanitizer's own report.
 extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+extern "C" const char* __tsan_default_options() { return "allocator_may_return_null=1"; }
 
 namespace {
 
@@ -172,7 +173,7 @@ TEST_F(ProgramDeathTest, AFormThatCannotBeLoadedIsARuntimeError) {
       {.name = "twin", .kind = ControlKind::Label, .left = 0, .top = 0, .width = 10, .height = 10, .text = ""},
       {.name = "twin", .kind = ControlKind::Label, .left = 0, .top = 10, .width = 10, .height = 10, .text = ""},
   };
-  static constexpr ControlEvents kStray[] = {{.control = "nowhere", .clicked = [] {}}};
+  static const ControlEvents kStray[] = {{.control = "nowhere", .clicked = [] {}}};
   const WindowForm twins{.name = "twins", .caption = "", .outerWidth = 50, .outerHeight = 50, .controls = kTwins,
                          .events = {}};
   const WindowForm stray{.name = "stray", .caption = "", .outerWidth = 50, .outerHeight = 50,

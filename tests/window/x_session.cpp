@@ -173,6 +173,48 @@ std::optional<std::uint32_t> XSession::FindWindow(const std::string& title, std:
   return std::nullopt;
 }
 
+std::optional<std::chrono::microseconds> XSession::PingWindow(std::uint32_t window,
+                                                              std::chrono::milliseconds timeout) {
+  // Clients answer to the root window for whoever selects its structure
+  // events.
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+  const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+  xcb_change_window_attributes(connection_, screen->root, XCB_CW_EVENT_MASK, &mask);
+  const std::uint32_t ping = Atom("_NET_WM_PING");
+  const std::uint32_t protocols = Atom("WM_PROTOCOLS");
+  const std::uint32_t stamp = ++pings_;
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = window;
+  message.type = protocols;
+  message.data.data32[0] = ping;
+  message.data.data32[1] = stamp;
+  message.data.data32[2] = window;
+  const auto sent = std::chrono::steady_clock::now();
+  xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+  xcb_flush(connection_);
+  const auto deadline = sent + timeout;
+  const int fd = xcb_get_file_descriptor(connection_);
+  while (std::chrono::steady_clock::now() < deadline) {
+    while (auto* event = xcb_poll_for_event(connection_)) {
+      bool answered = false;
+      if ((event->response_type & 0x7F) == XCB_CLIENT_MESSAGE) {
+        const auto* reply = reinterpret_cast<xcb_client_message_event_t*>(event);
+        answered = reply->window == screen->root && reply->type == protocols && reply->data.data32[0] == ping &&
+                   reply->data.data32[1] == stamp;
+      }
+      std::free(event);
+      if (answered) {
+        return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - sent);
+      }
+    }
+    pollfd p{fd, POLLIN, 0};
+    poll(&p, 1, 1);
+  }
+  return std::nullopt;
+}
+
 void XSession::CloseWindow(std::uint32_t window) {
   xcb_client_message_event_t message{};
   message.response_type = XCB_CLIENT_MESSAGE;

@@ -34,6 +34,11 @@ class XSession {
   // A top-level window of this title (UTF-8), looked for until the timeout.
   std::optional<std::uint32_t> FindWindow(const std::string& title, std::chrono::milliseconds timeout);
 
+  // Pings the window's client as a window manager does (_NET_WM_PING): the
+  // time its event loop took to answer, or nullopt without an answer within
+  // the timeout.
+  std::optional<std::chrono::microseconds> PingWindow(std::uint32_t window, std::chrono::milliseconds timeout);
+
   // Asks the window to close, as a window manager's close box does.
   void CloseWindow(std::uint32_t window);
 
@@ -44,6 +49,7 @@ class XSession {
   pid_t server_ = -1;
   std::string display_;
   xcb_connection_t* connection_ = nullptr;
+  std::uint32_t pings_ = 0;
 };
 
 // The exit status of a program, or nullopt when it has not ended within the

@@ -1,5 +1,6 @@
-// kavoro-standin --port N: a local stand-in of the file-hosting service for
-// tests and the demo. Logs every request to stderr.
+// kavoro-standin [--port N] [--hold-verification MS]: a local stand-in of the
+// file-hosting service for tests and the demo, which can hold back the
+// verification's answer. Logs every request to stderr.
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,16 +11,20 @@
 
 int main(int argc, char** argv) {
   int port = 0;
+  StandinBehaviour behaviour;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
       port = std::atoi(argv[++i]);
+    } else if (std::strcmp(argv[i], "--hold-verification") == 0 && i + 1 < argc) {
+      behaviour.verificationDelayMilliseconds = std::atoi(argv[++i]);
     } else {
-      std::fprintf(stderr, "usage: kavoro-standin [--port N]\n");
+      std::fprintf(stderr, "usage: kavoro-standin [--port N] [--hold-verification MS]\n");
       return 2;
     }
   }
   try {
     Standin standin(port, true);
+    standin.SetBehaviour(behaviour);
     std::fprintf(stderr, "kavoro-standin listening on 127.0.0.1:%d\n", standin.Port());
     standin.Wait();
   } catch (const std::exception& error) {

@@ -177,9 +177,11 @@ struct Standin::State {
     const auto id = form.find("id");
     bool accepted = false;
     std::optional<std::string> answer;
+    int delay;
     {
       std::lock_guard lock(mutex);
       answer = behaviour.verificationAnswer;
+      delay = behaviour.verificationDelayMilliseconds;
       auto session = sessions.find(CookieValue(request, kSessionCookie));
       if (session != sessions.end() && action != form.end() && action->second == "yz" && id != form.end() &&
           !id->second.empty() && code != form.end()) {
@@ -188,6 +190,7 @@ struct Standin::State {
         session->second.accepted = accepted;
       }
     }
+    if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     if (accepted) response.set_header("Set-Cookie", std::string(kPassCookie) + "=1; path=/; HttpOnly");
     response.set_content(answer.value_or(accepted ? "1" : "0"), "text/html");
   }

@@ -25,6 +25,8 @@ struct StandinRequest {
 struct StandinBehaviour {
   bool captchaSetsCookie = true;
   int captchaDelayMilliseconds = 0;
+  // How long the verification's answer is held back.
+  int verificationDelayMilliseconds = 0;
   std::optional<std::string> verificationAnswer;  // given instead of "1" or "0"
   std::optional<std::string> downloadPage;         // served instead of the real page
 };

@@ -1,0 +1,99 @@
+#include "app/command_line.h"
+
+#include <cctype>
+#include <charconv>
+#include <optional>
+
+namespace {
+
+constexpr std::string_view kServiceHostOption = "--service-host";
+constexpr std::string_view kServiceWwwHostOption = "--service-www-host";
+
+bool IsHostCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.'; }
+
+}  // namespace
+
+bool IsValidHost(std::string_view host) {
+  std::string_view name = host;
+  const std::size_t colon = host.rfind(':');
+  if (colon != std::string_view::npos) {
+    name = host.substr(0, colon);
+    const std::string_view port = host.substr(colon + 1);
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), value);
+    if (port.empty() || error != std::errc() || end != port.data() + port.size() || value < 1 || value > 65535) {
+      return false;
+    }
+  }
+  if (name.empty() || name.size() > 253 || name.front() == '-' || name.front() == '.') return false;
+  for (char c : name) {
+    if (!IsHostCharacter(c)) return false;
+  }
+  return name.find("..") == std::string_view::npos;
+}
+
+CommandLine ParseCommandLine(std::span<const char* const> arguments, const Text& defaultHost,
+                             const Text& defaultWwwHost) {
+  CommandLine line;
+  line.serviceHost = defaultHost;
+  line.serviceWwwHost = defaultWwwHost;
+  auto refuse = [&line](std::string error) {
+    line.action = CommandLine::Action::Refuse;
+    line.error = std::move(error);
+    return line;
+  };
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i] ? arguments[i] : "";
+    if (argument == "--help" || argument == "-h") {
+      line.action = CommandLine::Action::ShowHelp;
+      continue;
+    }
+    if (argument == "--version") {
+      if (line.action == CommandLine::Action::Run) line.action = CommandLine::Action::ShowVersion;
+      continue;
+    }
+    std::string_view option = argument;
+    std::optional<std::string_view> value;
+    if (const std::size_t equals = argument.find('='); argument.starts_with("--") && equals != std::string_view::npos) {
+      option = argument.substr(0, equals);
+      value = argument.substr(equals + 1);
+    }
+    if (option != kServiceHostOption && option != kServiceWwwHostOption) {
+      return refuse("unknown option '" + std::string(argument) + "'");
+    }
+    if (!value) {
+      if (i + 1 >= arguments.size() || !arguments[i + 1]) return refuse(std::string(option) + " needs HOST[:PORT]");
+      value = arguments[++i];
+    }
+    if (!IsValidHost(*value)) {
+      return refuse("malformed host '" + std::string(*value) + "' for " + std::string(option) +
+                    " (expected HOST[:PORT])");
+    }
+    (option == kServiceHostOption ? line.serviceHost : line.serviceWwwHost) = Text(*value);
+  }
+  return line;
+}
+
+std::string UsageText(const Text& serviceHost, const Text& serviceWwwHost) {
+  return "Usage: kavoro [--service-host HOST[:PORT]] [--service-www-host HOST[:PORT]]\n"
+         "       kavoro --help | --version\n"
+         "\n"
+         "Opens the window that turns a file's download ID and the captcha code into\n"
+         "the file's direct download address. The download ID is the key in the\n"
+         "address of the file's page, e.g. http://" +
+         serviceHost.Str() +
+         "/file/aeea4f9608859d09.html\n"
+         "has the ID aeea4f9608859d09; the page's address may be pasted instead.\n"
+         "\n"
+         "  --service-host HOST[:PORT]      the host that verifies codes and serves\n"
+         "                                  download pages (now " +
+         serviceHost.Str() +
+         ")\n"
+         "  --service-www-host HOST[:PORT]  the host that serves the captcha (now " +
+         serviceWwwHost.Str() +
+         ")\n"
+         "  --help                          this text\n"
+         "  --version                       the program's version\n";
+}
+
+std::string VersionText() { return "kavoro 1.0\n"; }

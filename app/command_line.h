@@ -1,0 +1,30 @@
+#pragma once
+// The program's command line: the service's hosts for one run, help and
+// version.
+
+#include <span>
+#include <string>
+
+#include "runtime/text/text.h"
+
+struct CommandLine {
+  enum class Action { Run, ShowHelp, ShowVersion, Refuse };
+  Action action = Action::Run;
+  Text serviceHost;
+  Text serviceWwwHost;
+  std::string error;  // why the command line was refused
+};
+
+// The arguments after the program's name. The hosts start as the defaults
+// given and may be replaced by --service-host HOST[:PORT] and
+// --service-www-host HOST[:PORT] (or --option=VALUE).
+CommandLine ParseCommandLine(std::span<const char* const> arguments, const Text& defaultHost,
+                             const Text& defaultWwwHost);
+
+// A host name (letters, digits, '-' and '.', not starting with '-' or '.')
+// or an IPv4 address, with an optional port from 1 to 65535.
+bool IsValidHost(std::string_view host);
+
+// The texts of --help and --version, in plain ASCII for any terminal.
+std::string UsageText(const Text& serviceHost, const Text& serviceWwwHost);
+std::string VersionText();

@@ -1,0 +1,11 @@
+#pragma once
+// A window that waits for work done elsewhere: it keeps painting, can be
+// moved and closed, but takes no input.
+
+#include <string_view>
+
+// On the window's thread: while a loaded window is busy, neither it nor its
+// controls take mouse, keyboard or wheel input, and the program shows the
+// busy cursor. Marking a window that is not loaded does nothing.
+void SetWindowBusy(std::string_view window, bool busy);
+bool IsWindowBusy(std::string_view window);

@@ -1,0 +1,428 @@
+// The service session against a stand-in of the service in this process,
+// and against services that cannot be reached. No window is involved.
+
+#include "workflow/service_session.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "inet/inet.h"
+#include "tests/support/raw_http_server.h"
+#include "tests/support/refusing_port.h"
+#include "tools/standin/standin_server.h"
+#include "workflow/job_queue.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr char kDownloadId[] = "aeea4f9608859d09";
+
+std::string SessionIn(const Text& jar) { return SessionInCookies(jar.View()); }
+
+// Accepts connections on a loopback port and resets each one (RST) once the
+// request has arrived.
+class ResettingPort {
+ public:
+  ResettingPort() {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    bind(listener_, reinterpret_cast<sockaddr*>(&address), size);
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
+    listen(listener_, 8);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] {
+      while (!stopping_) {
+        pollfd waiting{listener_, POLLIN, 0};
+        if (poll(&waiting, 1, 50) != 1) continue;
+        const int connection = accept(listener_, nullptr, nullptr);
+        if (connection < 0) continue;
+        char buffer[4096];
+        pollfd readable{connection, POLLIN, 0};
+        if (poll(&readable, 1, 1000) == 1) (void)recv(connection, buffer, sizeof buffer, 0);
+        const linger reset{1, 0};
+        setsockopt(connection, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        close(connection);
+      }
+    });
+  }
+  ~ResettingPort() {
+    stopping_ = true;
+    thread_.join();
+    close(listener_);
+  }
+  int Port() const { return port_; }
+
+ private:
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+};
+
+class ServiceSessionTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { standin = std::make_unique<Standin>(); }
+  static void TearDownTestSuite() { standin.reset(); }
+
+  void SetUp() override {
+    standin->SetBehaviour({});
+    standin->ClearRequests();
+  }
+
+  std::string Port() const { return std::to_string(standin->Port()); }
+
+  std::vector<StandinRequest> RequestsTo(const std::string& method, const std::string& pathStart) const {
+    std::vector<StandinRequest> found;
+    for (const StandinRequest& request : standin->Requests()) {
+      if (request.method == method && request.target.starts_with(pathStart)) found.push_back(request);
+    }
+    return found;
+  }
+
+  // Refreshes and gives the code the captcha shows, as a user reads it.
+  std::string RefreshAndReadTheCode() {
+    session.RefreshCaptcha();
+    return standin->CurrentCode(SessionIn(session.CookieJar()));
+  }
+
+  static std::unique_ptr<Standin> standin;
+  ServiceSession session{Text("127.0.0.1:" + Port()), Text("localhost:" + Port())};
+};
+
+std::unique_ptr<Standin> ServiceSessionTest::standin;
+
+TEST_F(ServiceSessionTest, TheRightCodeGivesTheDirectAddressFetchedWithTheVerificationsCookies) {
+  const std::string code = RefreshAndReadTheCode();
+
+  const ResolutionOutcome outcome = session.ResolveDownloadAddress(kDownloadId, Text(code));
+
+  EXPECT_EQ(outcome.kind, ResolutionKind::Address);
+  EXPECT_EQ(outcome.detail.Str(), standin->DirectAddress("127.0.0.1:" + Port(), kDownloadId));
+  const auto pages = RequestsTo("GET", "/dd.php");
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0].target, std::string("/dd.php?file_key=") + kDownloadId + "&p=0");
+  const std::string jar = "kv_pass=1; PHPSESSID=" + SessionIn(session.CookieJar());
+  EXPECT_EQ(pages[0].Header("Cookie"), jar);
+  EXPECT_EQ(session.CookieJar().Str(), jar);
+}
+
+TEST_F(ServiceSessionTest, BlanksAroundTheInputsAreStrippedAndTheRestGoesAsTyped) {
+  const std::string code = RefreshAndReadTheCode();
+  struct Case {
+    const char* name;
+    std::string typedId;
+    std::string typedCode;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"blanks and full-width blanks around", std::string("  \xA1\xA1") + kDownloadId + " ",
+       " " + code + "\xA1\xA1 ", std::string("action=yz&id=") + kDownloadId + "&code=" + code},
+      {"ampersand and inner blank", kDownloadId, "a b&c=d",
+       std::string("action=yz&id=") + kDownloadId + "&code=a b&c=d"},
+      {"a page address on the bare host", std::string(" http://127.0.0.1:") + Port() + "/file/" + kDownloadId + ".html",
+       "x", std::string("action=yz&id=") + kDownloadId + "&code=x"},
+      {"a page address on another host", std::string("http://elsewhere/file/") + kDownloadId + ".html", "x",
+       std::string("action=yz&id=http://elsewhere/file/") + kDownloadId + ".html&code=x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    standin->ClearRequests();
+    session.ResolveDownloadAddress(Text(c.typedId), Text(c.typedCode));
+    const auto verifications = RequestsTo("POST", "/downcode.php");
+    ASSERT_EQ(verifications.size(), 1u);
+    EXPECT_EQ(verifications[0].body, c.body);
+    EXPECT_EQ(verifications[0].Header("Content-Type"), "application/x-www-form-urlencoded");
+  }
+}
+
+TEST_F(ServiceSessionTest, MissingInputsAreToldAndNothingIsSent) {
+  struct Case {
+    const char* name;
+    const char* downloadId;
+    const char* code;
+    ResolutionKind kind;
+  };
+  const Case cases[] = {
+      {"no ID", "", "ABCD", ResolutionKind::NoDownloadId},
+      {"ID of blanks only", " \xA1\xA1 ", "ABCD", ResolutionKind::NoDownloadId},
+      {"neither", "", "", ResolutionKind::NoDownloadId},
+      {"no code", kDownloadId, "", ResolutionKind::NoCaptchaCode},
+      {"code of blanks only", kDownloadId, "   ", ResolutionKind::NoCaptchaCode},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(session.ResolveDownloadAddress(c.downloadId, c.code).kind, c.kind);
+    const auto missing = MissingInput(c.downloadId, c.code);
+    ASSERT_TRUE(missing.has_value());
+    EXPECT_EQ(missing->kind, c.kind);
+  }
+  EXPECT_FALSE(MissingInput(kDownloadId, "ABCD").has_value());
+  EXPECT_TRUE(standin->Requests().empty());
+}
+
+TEST_F(ServiceSessionTest, AnyAnswerButExactlyOneIsARejectionAndNoPageIsFetched) {
+  const std::optional<std::string> answers[] = {std::nullopt, "1\r\n", " 1", "11", "", "0"};
+  for (const auto& answer : answers) {
+    SCOPED_TRACE(answer ? testing::PrintToString(*answer) : "a wrong code");
+    StandinBehaviour behaviour;
+    behaviour.verificationAnswer = answer;
+    standin->SetBehaviour(behaviour);
+    RefreshAndReadTheCode();
+    standin->ClearRequests();
+    const ResolutionOutcome outcome = session.ResolveDownloadAddress(kDownloadId, "WRONG");
+    EXPECT_EQ(outcome.kind, ResolutionKind::CodeRejected);
+    EXPECT_TRUE(RequestsTo("GET", "/dd.php").empty());
+  }
+}
+
+TEST_F(ServiceSessionTest, APageWithoutTheAnchorComesBackWhole) {
+  const std::string pages[] = {"<html>文件不存在</html>", "<a id=\"downs\" href=\"\">x</a>", ""};
+  for (const std::string& page : pages) {
+    SCOPED_TRACE(page);
+    StandinBehaviour behaviour;
+    behaviour.downloadPage = page;
+    standin->SetBehaviour(behaviour);
+    const std::string code = RefreshAndReadTheCode();
+    const ResolutionOutcome outcome = session.ResolveDownloadAddress(kDownloadId, Text(code));
+    EXPECT_EQ(outcome.kind, ResolutionKind::PageWithoutAddress);
+    EXPECT_EQ(outcome.detail.Str(), page);
+  }
+}
+
+TEST_F(ServiceSessionTest, TheFirstOfTwoAnchorsWins) {
+  StandinBehaviour behaviour;
+  behaviour.downloadPage = "<a id=\"downs\" href=\"http://one/\">1</a><a id=\"downs\" href=\"http://two/\">2</a>";
+  standin->SetBehaviour(behaviour);
+  const std::string code = RefreshAndReadTheCode();
+  const ResolutionOutcome outcome = session.ResolveDownloadAddress(kDownloadId, Text(code));
+  EXPECT_EQ(outcome.kind, ResolutionKind::Address);
+  EXPECT_EQ(outcome.detail.Str(), "http://one/");
+}
+
+TEST_F(ServiceSessionTest, TheCaptchaComesFromTheWwwHostWithoutACookieAndRenewsTheJar) {
+  RefreshAndReadTheCode();
+  const std::string earlier = SessionIn(session.CookieJar());
+  standin->ClearRequests();
+
+  const Bytes picture = session.RefreshCaptcha();
+
+  const auto captchas = RequestsTo("GET", "/downcode.php");
+  ASSERT_EQ(captchas.size(), 1u);
+  EXPECT_EQ(captchas[0].Header("Cookie"), std::nullopt);
+  EXPECT_EQ(captchas[0].Header("Host"), "localhost:" + Port());
+  const std::string now = SessionIn(session.CookieJar());
+  EXPECT_NE(now, earlier);
+  EXPECT_EQ(session.CookieJar().Str(), "PHPSESSID=" + now);
+  EXPECT_EQ(std::string(picture.begin(), picture.end()), standin->CaptchaOf(now));
+}
+
+TEST_F(ServiceSessionTest, AnAnswerWithoutCookiesLeavesTheJarEmptyAndTheVerificationCookieless) {
+  RefreshAndReadTheCode();
+  StandinBehaviour behaviour;
+  behaviour.captchaSetsCookie = false;
+  standin->SetBehaviour(behaviour);
+  EXPECT_FALSE(session.RefreshCaptcha().empty());
+  EXPECT_EQ(TextLength(session.CookieJar()), 0);
+
+  standin->ClearRequests();
+  EXPECT_EQ(session.ResolveDownloadAddress(kDownloadId, "ABCD").kind, ResolutionKind::CodeRejected);
+  const auto verifications = RequestsTo("POST", "/downcode.php");
+  ASSERT_EQ(verifications.size(), 1u);
+  EXPECT_EQ(verifications[0].Header("Cookie"), std::nullopt);
+}
+
+class UnreachableServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override { InetSetTimeouts({1000ms, 300ms}); }
+  void TearDown() override { InetSetTimeouts(InetTimeouts{}); }
+};
+
+TEST_F(UnreachableServiceTest, AVerificationWithoutAnswerIsToldWithItsReason) {
+  RefusingPort refusing;
+  ResettingPort resetting;
+  RawHttpServer silent([](const RecordedRequest&, RawConnection& connection) {
+    connection.Stall();
+    connection.Close();
+  });
+  RawHttpServer emptyReply([](const RecordedRequest&, RawConnection& connection) { connection.Close(); });
+  struct Case {
+    const char* name;
+    int port;
+  };
+  const Case cases[] = {
+      {"refused", refusing.Port()},
+      {"silent", silent.Port()},
+      {"reset", resetting.Port()},
+      {"closed without a word", emptyReply.Port()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string host = "127.0.0.1:" + std::to_string(c.port);
+    ServiceSession session{Text(host), Text(host)};
+    EXPECT_TRUE(session.RefreshCaptcha().empty());
+    const ResolutionOutcome outcome = session.ResolveDownloadAddress(kDownloadId, "ABCD");
+    EXPECT_EQ(outcome.kind, ResolutionKind::Unreachable);
+    EXPECT_NE(outcome.detail.Str(), "");
+  }
+}
+
+TEST_F(UnreachableServiceTest, ADownloadPageWithoutAnswerIsToldWithItsReason) {
+  RawHttpServer halfService([](const RecordedRequest& request, RawConnection& connection) {
+    if (request.RequestLine().starts_with("POST")) {
+      connection.Send("HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\n1");
+    } else {
+      connection.Stall();
+    }
+    connection.Close();
+  });
+  const std::string host = "127.0.0.1:" + std::to_string(halfService.Port());
+  ServiceSession session{Text(host), Text(host)};
+  const ResolutionOutcome outcome = session.ResolveDownloadAddress(kDownloadId, "ABCD");
+  EXPECT_EQ(outcome.kind, ResolutionKind::Unreachable);
+  EXPECT_NE(outcome.detail.Str(), "");
+  EXPECT_EQ(halfService.Requests().size(), 2u);
+}
+
+TEST(DownloadIdFromInput, AFilePageAddressOnEitherHostGivesItsKey) {
+  struct Case {
+    std::string typed;
+    std::string id;
+  };
+  const Case cases[] = {
+      {"aeea4f9608859d09", "aeea4f9608859d09"},
+      {" aeea4f9608859d09\xA1\xA1", "aeea4f9608859d09"},
+      {"http://kavoro.com/file/aeea4f9608859d09.html", "aeea4f9608859d09"},
+      {"  http://www.kavoro.com/file/AEEA4F9608859D09.html ", "AEEA4F9608859D09"},
+      {"https://kavoro.com/file/aeea4f9608859d09.html", "aeea4f9608859d09"},
+      {"http://other.com/file/aeea4f9608859d09.html", "http://other.com/file/aeea4f9608859d09.html"},
+      {"http://kavoro.com.evil/file/aeea4f9608859d09.html", "http://kavoro.com.evil/file/aeea4f9608859d09.html"},
+      {"http://kavoro.com/file/aeea4f9608859d0.html", "http://kavoro.com/file/aeea4f9608859d0.html"},
+      {"http://kavoro.com/file/aeea4f9608859d09x.html", "http://kavoro.com/file/aeea4f9608859d09x.html"},
+      {"http://kavoro.com/file/aeea4f960885zd09.html", "http://kavoro.com/file/aeea4f960885zd09.html"},
+      {"http://kavoro.com/file/aeea4f9608859d09.htm", "http://kavoro.com/file/aeea4f9608859d09.htm"},
+      {"http://kavoro.com/dir/aeea4f9608859d09.html", "http://kavoro.com/dir/aeea4f9608859d09.html"},
+      {"http://kavoro.com/file/aeea4f9608859d09.html?x=1", "http://kavoro.com/file/aeea4f9608859d09.html?x=1"},
+      {"kavoro.com/file/aeea4f9608859d09.html", "kavoro.com/file/aeea4f9608859d09.html"},
+      {"http://", "http://"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    EXPECT_EQ(DownloadIdFromInput(Text(c.typed), "kavoro.com", "www.kavoro.com").Str(), c.id);
+  }
+  EXPECT_EQ(DownloadIdFromInput("http:///file/aeea4f9608859d09.html", "", "").Str(),
+            "http:///file/aeea4f9608859d09.html");
+}
+
+TEST(JobQueue, RunsJobsOneAtATimeInTheOrderPosted) {
+  std::vector<int> ran;
+  std::atomic<int> running{0};
+  bool overlapped = false;
+  {
+    JobQueue jobs;
+    for (int i = 0; i < 20; ++i) {
+      jobs.Post([&, i] {
+        if (++running > 1) overlapped = true;
+        std::this_thread::sleep_for(1ms);
+        ran.push_back(i);
+        --running;
+      });
+    }
+    jobs.WaitUntilIdle();
+    EXPECT_EQ(ran.size(), 20u);
+  }
+  EXPECT_FALSE(overlapped);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(ran[static_cast<std::size_t>(i)], i);
+}
+
+TEST(JobQueue, AWaitingReplaceableJobGivesWayToANewerOneButNoOtherJobDoes) {
+  std::vector<std::string> ran;
+  std::mutex gate;
+  JobQueue jobs;
+  {
+    std::lock_guard closed(gate);
+    jobs.Post([&] {
+      std::lock_guard wait(gate);
+      ran.push_back("first");
+    });
+    jobs.PostReplaceable([&] { ran.push_back("refresh 1"); });
+    jobs.PostReplaceable([&] { ran.push_back("refresh 2"); });
+    jobs.Post([&] { ran.push_back("resolution"); });
+    jobs.PostReplaceable([&] { ran.push_back("refresh 3"); });
+    jobs.PostReplaceable([&] { ran.push_back("refresh 4"); });
+  }
+  jobs.WaitUntilIdle();
+  EXPECT_EQ(ran, (std::vector<std::string>{"first", "refresh 2", "resolution", "refresh 4"}));
+}
+
+TEST(JobQueue, EndingDropsWaitingJobsAndWaitsForTheOneUnderWay) {
+  std::atomic<bool> firstDone{false};
+  std::atomic<bool> secondRan{false};
+  std::atomic<bool> started{false};
+  {
+    JobQueue jobs;
+    jobs.Post([&] {
+      started = true;
+      std::this_thread::sleep_for(50ms);
+      firstDone = true;
+    });
+    jobs.Post([&] { secondRan = true; });
+    while (!started) std::this_thread::yield();
+  }
+  EXPECT_TRUE(firstDone);
+  EXPECT_FALSE(secondRan);
+}
+
+TEST_F(ServiceSessionTest, AResolutionQueuedBehindARefreshGoesWithThatRefreshsCookies) {
+  StandinBehaviour behaviour;
+  behaviour.captchaDelayMilliseconds = 300;
+  standin->SetBehaviour(behaviour);
+  std::optional<ResolutionOutcome> outcome;
+  {
+    JobQueue jobs;
+    jobs.PostReplaceable([&] { session.RefreshCaptcha(); });
+    jobs.Post([&] { outcome = session.ResolveDownloadAddress(kDownloadId, "ABCD"); });
+    jobs.WaitUntilIdle();
+  }
+  ASSERT_TRUE(outcome.has_value());
+  EXPECT_EQ(outcome->kind, ResolutionKind::CodeRejected);
+  const auto verifications = RequestsTo("POST", "/downcode.php");
+  ASSERT_EQ(verifications.size(), 1u);
+  // Sent before the refresh's answer, it would carry no cookie at all.
+  const auto cookie = verifications[0].Header("Cookie");
+  ASSERT_TRUE(cookie.has_value());
+  EXPECT_EQ(*cookie, "PHPSESSID=" + SessionIn(session.CookieJar()));
+  EXPECT_NE(standin->CaptchaOf(SessionIn(session.CookieJar())), "");
+}
+
+TEST_F(ServiceSessionTest, RefreshesFromManyThreadsLeaveTheJarOfOneWholeAnswer) {
+  StandinBehaviour behaviour;
+  behaviour.captchaDelayMilliseconds = 10;
+  standin->SetBehaviour(behaviour);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i) threads.emplace_back([this] { session.RefreshCaptcha(); });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(RequestsTo("GET", "/downcode.php").size(), 4u);
+  const std::string jar = session.CookieJar().Str();
+  EXPECT_EQ(jar, "PHPSESSID=" + SessionIn(session.CookieJar()));
+  EXPECT_NE(standin->CaptchaOf(SessionIn(session.CookieJar())), "");
+}
+
+}  // namespace

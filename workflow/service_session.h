@@ -1,0 +1,65 @@
+#pragma once
+// One user's dealings with the file-hosting service: the cookie jar that
+// carries the service's cookies from the captcha answer to the verification
+// and the download page, and the two requests that use it. Knows no window:
+// callers get data and outcomes back and decide how to show them.
+
+#include <mutex>
+#include <optional>
+
+#include "runtime/text/text.h"
+
+enum class ResolutionKind {
+  NoDownloadId,
+  NoCaptchaCode,
+  CodeRejected,
+  Address,             // detail: the direct download address
+  PageWithoutAddress,  // detail: the whole download page, possibly empty
+  Unreachable,         // detail: why the service could not be reached
+};
+
+struct ResolutionOutcome {
+  ResolutionKind kind;
+  Text detail;
+};
+
+class ServiceSession {
+ public:
+  // The bare host verifies codes and serves download pages, the www host
+  // serves the captcha; either may carry a port.
+  ServiceSession(Text serviceHost, Text serviceWwwHost);
+
+  const Text& ServiceHost() const { return serviceHost_; }
+  const Text& ServiceWwwHost() const { return serviceWwwHost_; }
+
+  // Empties the jar, fetches a captcha from the www host with the jar as the
+  // cookies sent and received, and returns the answer's body: the jar then
+  // holds the cookies of that answer alone. A failed request leaves the jar
+  // empty and gives whatever body arrived, usually none.
+  Bytes RefreshCaptcha();
+
+  // Verifies the code for the ID with the service and fetches the download
+  // page with the cookies the verification left, both under one hold of the
+  // jar so that no refresh renews it in between. ID and code are trimmed;
+  // an ID box holding a file page's address gives the page's key.
+  ResolutionOutcome ResolveDownloadAddress(const Text& downloadId, const Text& captchaCode);
+
+  // A copy of the jar's cookies, for tests and diagnostics.
+  Text CookieJar() const;
+
+ private:
+  const Text serviceHost_;
+  const Text serviceWwwHost_;
+  mutable std::mutex jarMutex_;
+  Text cookieJar_;
+};
+
+// The download ID that an ID box's text stands for: when the trimmed text is
+// the address of a file page on one of the hosts, "http://HOST/file/KEY.html"
+// (or https) with a 16-digit hexadecimal KEY, that KEY; otherwise the trimmed text.
+Text DownloadIdFromInput(const Text& typed, const Text& serviceHost, const Text& serviceWwwHost);
+
+// The outcome for a missing ID or code (both trimmed the same way as for a
+// resolution), or none when both are there: what a click can be told before
+// anything is sent.
+std::optional<ResolutionOutcome> MissingInput(const Text& downloadId, const Text& captchaCode);
