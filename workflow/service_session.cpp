@@ -49,6 +49,7 @@ ServiceSession::ServiceSession(Text serviceHost, Text serviceWwwHost)
     : serviceHost_(std::move(serviceHost)), serviceWwwHost_(std::move(serviceWwwHost)) {}
 
 Bytes ServiceSession::RefreshCaptcha() {
+  const AnswerCeiling ceiling(kProgramAnswerCeiling);
   std::lock_guard jar(jarMutex_);
   cookieJar_ = Text();
   return HttpRequest(ConcatText("http://", serviceWwwHost_, "/downcode.php"), 0, Text(), cookieJar_, cookieJar_);
@@ -61,6 +62,7 @@ ResolutionOutcome ServiceSession::ResolveDownloadAddress(const Text& typedId, co
 
   Text downloadPage;
   {
+    const AnswerCeiling ceiling(kProgramAnswerCeiling);
     std::lock_guard jar(jarMutex_);
     const Text verificationAnswer =
         BytesToText(HttpRequest(ConcatText("http://", serviceHost_, "/downcode.php"), 1,

@@ -35,7 +35,8 @@ class ServiceSession {
   // Empties the jar, fetches a captcha from the www host with the jar as the
   // cookies sent and received, and returns the answer's body: the jar then
   // holds the cookies of that answer alone. A failed request leaves the jar
-  // empty and gives whatever body arrived, usually none.
+  // empty and gives whatever body arrived, usually none. Like every answer
+  // of the service, a captcha above kProgramAnswerCeiling is refused.
   Bytes RefreshCaptcha();
 
   // Verifies the code for the ID with the service and fetches the download

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "http/http_request.h"
 #include "inet/inet.h"
 #include "tests/support/raw_http_server.h"
 #include "tests/support/refusing_port.h"
@@ -204,6 +205,22 @@ TEST_F(ServiceSessionTest, APageWithoutTheAnchorComesBackWhole) {
     EXPECT_EQ(outcome.kind, ResolutionKind::PageWithoutAddress);
     EXPECT_EQ(outcome.detail.Str(), page);
   }
+}
+
+TEST_F(ServiceSessionTest, AnswersBeyondTheProgramsCeilingAreRefusedWithTheReason) {
+  const std::string huge(kProgramAnswerCeiling + 1, 'x');
+  StandinBehaviour behaviour;
+  behaviour.downloadPage = huge;
+  standin->SetBehaviour(behaviour);
+  const std::string code = RefreshAndReadTheCode();
+  const ResolutionOutcome outcome = session.ResolveDownloadAddress(kDownloadId, Text(code));
+  EXPECT_EQ(outcome.kind, ResolutionKind::Unreachable);
+  EXPECT_EQ(outcome.detail.Str(), "answer larger than " + std::to_string(kProgramAnswerCeiling) + " bytes");
+
+  behaviour = {};
+  behaviour.captchaPicture = huge;
+  standin->SetBehaviour(behaviour);
+  EXPECT_TRUE(session.RefreshCaptcha().empty());
 }
 
 TEST_F(ServiceSessionTest, TheFirstOfTwoAnchorsWins) {

@@ -145,12 +145,14 @@ struct Standin::State {
   void ServeCaptcha(const httplib::Request& request, httplib::Response& response) {
     int delay;
     bool setsCookie;
+    std::optional<std::string> served;
     std::string session = CookieValue(request, kSessionCookie);
     std::string code;
     unsigned seed;
     {
       std::lock_guard lock(mutex);
       delay = behaviour.captchaDelayMilliseconds;
+      served = behaviour.captchaPicture;
       setsCookie = behaviour.captchaSetsCookie;
       if (!sessions.count(session)) session = NewSessionId();
       code = NewCode();
@@ -167,7 +169,7 @@ struct Standin::State {
     if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     if (setsCookie) response.set_header("Set-Cookie", std::string(kSessionCookie) + "=" + session + "; path=/");
     response.set_header("Cache-Control", "no-store");
-    response.set_content(picture, "image/png");
+    response.set_content(served.value_or(picture), "image/png");
   }
 
   void ServeVerification(const httplib::Request& request, httplib::Response& response) {
@@ -250,6 +252,9 @@ Standin::Standin(int port, bool logRequests) : state_(std::make_unique<State>())
   s.port = port == 0 ? s.server.bind_to_any_port("127.0.0.1") : (s.server.bind_to_port("127.0.0.1", port) ? port : -1);
   if (s.port <= 0) throw std::runtime_error("the stand-in cannot listen on the port");
   s.thread = std::thread([&s] { s.server.listen_after_bind(); });
+  // A stop before the loop runs would be lost, and the end would wait on it
+  // for good.
+  while (!s.server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 Standin::~Standin() {

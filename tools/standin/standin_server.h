@@ -25,6 +25,7 @@ struct StandinRequest {
 struct StandinBehaviour {
   bool captchaSetsCookie = true;
   int captchaDelayMilliseconds = 0;
+  std::optional<std::string> captchaPicture;  // served instead of the drawn code
   // How long the verification's answer is held back.
   int verificationDelayMilliseconds = 0;
   std::optional<std::string> verificationAnswer;  // given instead of "1" or "0"
