@@ -16,7 +16,7 @@
 // dropped and the animation ends with the frames before.
 struct GifLimits {
   // The logical screen, and each image on it.
-  PictureLimits size;
+  PictureLimits size{};
   std::size_t frames = 1000;
   // Pixels of all frames together (each the whole screen): 256 MiB. The
   // first frame is always kept.

@@ -5,6 +5,7 @@
 
 #include "runtime/window/control_entry.h"
 #include "runtime/window/control_services.h"
+#include "runtime/window/form_controls.h"
 #include "runtime/window/gbk_conversion.h"
 #include "runtime/window/window_registry.h"
 
@@ -32,8 +33,8 @@ QString FromShownText(const QString& shown, const ControlForm& form) {
 void SetWidgetText(QWidget* widget, const QString& text) {
   if (auto* line = qobject_cast<QLineEdit*>(widget)) {
     line->setText(text);
-  } else if (auto* box = qobject_cast<QPlainTextEdit*>(widget)) {
-    box->setPlainText(text);
+  } else if (auto* box = dynamic_cast<FormTextEdit*>(widget)) {
+    box->ShowText(text);
   } else if (auto* label = qobject_cast<QLabel*>(widget)) {
     label->setText(text);
   } else if (auto* button = qobject_cast<QPushButton*>(widget)) {

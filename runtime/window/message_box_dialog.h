@@ -1,7 +1,8 @@
 #pragma once
 // The dialog behind ShowMessageBox: an icon, the text, and a row of buttons
 // chosen by the style flags. A text that does not fit the screen scrolls
-// inside the box, which never grows taller than the screen.
+// inside the box, which never grows taller than the screen; a text too long
+// to lay out quickly shows cut, and Ctrl+C still copies the whole of it.
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -23,6 +24,7 @@ class MessageBoxDialog : public QDialog {
   // The answer code of the button that closed the box; that of OK until then.
   int Answer() const { return answer_; }
 
+  // The whole text, however much of it the box lays out.
   QString ShownText() const;
   // QStyle::SP_CustomBase when the box has no icon.
   QStyle::StandardPixmap Icon() const { return icon_; }
@@ -39,8 +41,9 @@ class MessageBoxDialog : public QDialog {
   };
 
   void Close(int answer);
-  void FitToScreen(const QString& text);
+  void FitToScreen();
 
+  QString text_;
   std::vector<Choice> choices_;
   int escapeAnswer_ = -1;  // no escape when negative
   int answer_ = 0;
