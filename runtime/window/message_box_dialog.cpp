@@ -14,7 +14,6 @@
 #include <algorithm>
 
 #include "runtime/window/message_box.h"
-#include "runtime/window/shown_text.h"
 
 namespace {
 
@@ -59,9 +58,9 @@ QStyle::StandardPixmap IconOfStyle(int style) {
 }  // namespace
 
 // A close button only, whatever a window manager would add to a dialog.
-MessageBoxDialog::MessageBoxDialog(const QString& title, const QString& text, int style)
+MessageBoxDialog::MessageBoxDialog(const QString& title, const MessageText& text, int style)
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      text_(text),
+      wholeText_(text.whole),
       icon_(IconOfStyle(style)) {
   setWindowTitle(title);
   setModal(true);
@@ -82,7 +81,7 @@ MessageBoxDialog::MessageBoxDialog(const QString& title, const QString& text, in
   view_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   view_->viewport()->setAutoFillBackground(false);
   view_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
-  view_->setPlainText(ShownPart(text));
+  view_->setPlainText(text.shown);
   row->addWidget(view_, 1);
 
   const ButtonSet set = ButtonsOfStyle(style);
@@ -142,7 +141,10 @@ void MessageBoxDialog::FitToScreen() {
   view_->setFixedSize(width, height);
 }
 
-QString MessageBoxDialog::ShownText() const { return text_; }
+QString MessageBoxDialog::ShownText() const {
+  if (madeWholeText_.isNull()) madeWholeText_ = wholeText_();
+  return madeWholeText_;
+}
 
 QList<QAbstractButton*> MessageBoxDialog::Buttons() const { return buttons_->buttons(); }
 
