@@ -113,22 +113,20 @@ MessageBoxDialog::MessageBoxDialog(const QString& title, const MessageText& text
     QGuiApplication::clipboard()->setText(selected.isEmpty() ? ShownText() : selected);
   });
 
-  FitToScreen();
+  FitToScreen(text.shown);
   layout->activate();
   setFixedSize(sizeHint());
 }
 
-void MessageBoxDialog::FitToScreen() {
+void MessageBoxDialog::FitToScreen(const QString& shown) {
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
   const QFontMetrics metrics(view_->font());
   const int widest = std::max(screen.width() * 3 / 5, 200);
   // Room for the caption, the margins and the buttons.
   const int tallest = std::max(screen.height() - buttons_->sizeHint().height() - 120, 3 * metrics.lineSpacing());
 
-  const QSize needed = metrics
-                          .boundingRect(QRect(0, 0, widest, 1 << 24), Qt::TextWordWrap | Qt::TextWrapAnywhere,
-                                        view_->toPlainText())
-                          .size();
+  const QSize needed =
+      metrics.boundingRect(QRect(0, 0, widest, 1 << 24), Qt::TextWordWrap | Qt::TextWrapAnywhere, shown).size();
   const int margin = 2 * static_cast<int>(view_->document()->documentMargin()) + 2;
   int width = std::clamp(needed.width() + margin, 160, widest);
   int height = std::clamp(needed.height() + margin, metrics.lineSpacing() + margin, tallest);

@@ -53,7 +53,7 @@ class MessageBoxDialog : public QDialog {
   };
 
   void Close(int answer);
-  void FitToScreen();
+  void FitToScreen(const QString& shown);
 
   std::function<QString()> wholeText_;
   mutable QString madeWholeText_;
