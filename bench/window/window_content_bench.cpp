@@ -11,6 +11,9 @@
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
+#include <malloc.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -41,6 +44,49 @@ QWidget* FormWindow() {
   }
   return nullptr;
 }
+
+std::int64_t StatusKb(const char* field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with(field)) return std::stoll(line.substr(line.find(':') + 1));
+  }
+  return -1;
+}
+
+// The peak resident memory while the picture is decoded and shown, above
+// what the process held before; reported beside the pixels' RGBA size.
+// Registered first, so that it runs before the long texts come and go.
+void DecodeIntoBox(benchmark::State& state) {
+  constexpr int kSide = 4096;
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kSide) * kSide);
+  // Opaque noise, which compresses as little as a photograph.
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    pixels[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 2654435761u >> 8);
+  }
+  const ByteVector encoded = MakePng(kSide, kSide, pixels);
+  pixels = {};
+  pixels.shrink_to_fit();
+  const Bytes png(encoded.begin(), encoded.end());
+  const double rgbaKb = 4.0 * kSide * kSide / 1024;
+  double worstKb = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    WriteControlPicture(kPicture, Bytes());
+    // Memory freed before but kept by the allocator would hide the peak.
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+    const std::int64_t before = StatusKb("VmRSS:");
+    state.ResumeTiming();
+    WriteControlPicture(kPicture, png);
+    FormWindow()->repaint();
+    state.PauseTiming();
+    worstKb = std::max(worstKb, static_cast<double>(StatusKb("VmHWM:") - before));
+    state.ResumeTiming();
+  }
+  state.counters["peak_MiB"] = worstKb / 1024;
+  state.counters["peak_per_rgba"] = worstKb / rgbaKb;
+}
+BENCHMARK(DecodeIntoBox)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 std::string LongAddress(std::size_t size) {
   std::string address = "http://127.0.0.1/";
@@ -94,42 +140,6 @@ void ShowPage(benchmark::State& state) {
 }
 BENCHMARK(ShowPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-std::int64_t StatusKb(const char* field) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with(field)) return std::stoll(line.substr(line.find(':') + 1));
-  }
-  return -1;
-}
-
-// The peak resident memory while the picture is decoded and shown, above
-// what the process held before; reported beside the pixels' RGBA size.
-void DecodeIntoBox(benchmark::State& state) {
-  constexpr int kSide = 4096;
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kSide) * kSide);
-  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 2654435761u >> 8);
-  const ByteVector encoded = MakePng(kSide, kSide, pixels);
-  pixels = {};
-  pixels.shrink_to_fit();
-  const Bytes png(encoded.begin(), encoded.end());
-  const double rgbaKb = 4.0 * kSide * kSide / 1024;
-  double worstKb = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    WriteControlPicture(kPicture, Bytes());
-    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
-    const std::int64_t before = StatusKb("VmRSS:");
-    state.ResumeTiming();
-    WriteControlPicture(kPicture, png);
-    FormWindow()->repaint();
-    state.PauseTiming();
-    worstKb = std::max(worstKb, static_cast<double>(StatusKb("VmHWM:") - before));
-    state.ResumeTiming();
-  }
-  state.counters["peak_MiB"] = worstKb / 1024;
-  state.counters["peak_per_rgba"] = worstKb / rgbaKb;
-}
-BENCHMARK(DecodeIntoBox)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 

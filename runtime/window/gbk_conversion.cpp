@@ -32,7 +32,8 @@ class Converter {
       std::size_t room = sizeof buffer;
       const std::size_t done = iconv(handle_, const_cast<char**>(&in), &left, &next, &room);
       const int error = done == static_cast<std::size_t>(-1) ? errno : 0;
-      out.append(reinterpret_cast<const Unit*>(buffer), static_cast<qsizetype>(static_cast<std::size_t>(next - buffer) / sizeof(Unit)));
+      const auto units = static_cast<std::size_t>(next - buffer) / sizeof(Unit);
+      out.append(reinterpret_cast<const Unit*>(buffer), static_cast<qsizetype>(units));
       if (error == EILSEQ || error == EINVAL) {
         const std::size_t count = std::min(left, skip(in, left));
         in += count;
