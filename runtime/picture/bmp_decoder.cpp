@@ -34,8 +34,8 @@ void ApplyAndMask(ByteSpan bytes, const BmpHeader& header, PictureFrame& frame) 
 
 }  // namespace
 
-std::optional<PictureFrame> DecodeBmp(ByteSpan bytes, BmpSource source) {
-  auto header = ReadBmpHeader(bytes, source);
+std::optional<PictureFrame> DecodeBmp(ByteSpan bytes, BmpSource source, const PictureLimits& limits) {
+  auto header = ReadBmpHeader(bytes, source, limits);
   if (!header) return std::nullopt;
   if (header->encoding == BmpEncoding::Rle8 || header->encoding == BmpEncoding::Rle4) {
     return DecodeBmpRle(bytes, *header);

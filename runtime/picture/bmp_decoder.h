@@ -10,4 +10,4 @@
 // bits per pixel; RLE4, RLE8 and bit fields; rows bottom-up or top-down.
 // From an icon, the AND mask makes its pixels transparent, unless 32-bit
 // pixels carry an alpha channel of their own.
-std::optional<PictureFrame> DecodeBmp(ByteSpan bytes, BmpSource source);
+std::optional<PictureFrame> DecodeBmp(ByteSpan bytes, BmpSource source, const PictureLimits& limits = {});

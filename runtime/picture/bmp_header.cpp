@@ -142,7 +142,7 @@ std::size_t BmpRowStride(int width, int bitCount) {
   return static_cast<std::size_t>((static_cast<std::int64_t>(width) * bitCount + 31) / 32 * 4);
 }
 
-std::optional<BmpHeader> ReadBmpHeader(ByteSpan bytes, BmpSource source) {
+std::optional<BmpHeader> ReadBmpHeader(ByteSpan bytes, BmpSource source, const PictureLimits& limits) {
   ByteReader reader(bytes);
   std::size_t filePixelOffset = 0;
   if (source == BmpSource::File) {
@@ -161,7 +161,7 @@ std::optional<BmpHeader> ReadBmpHeader(ByteSpan bytes, BmpSource source) {
   header.topDown = fields->height < 0;
   std::int64_t height = header.topDown ? -fields->height : fields->height;
   if (source == BmpSource::Icon) height /= 2;
-  if (!PictureSizeAllowed(fields->width, height)) return std::nullopt;
+  if (!PictureSizeAllowed(fields->width, height, limits)) return std::nullopt;
   header.width = static_cast<int>(fields->width);
   header.height = static_cast<int>(height);
   header.bitCount = fields->bitCount;

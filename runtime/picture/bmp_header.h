@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "runtime/picture/byte_reader.h"
+#include "runtime/picture/picture.h"
 
 // A .bmp file starts with the 14-byte file header. A BMP inside an icon or
 // cursor has none: its DIB header gives twice the picture's height, and a
@@ -32,7 +33,7 @@ struct BmpHeader {
 
 // Nullopt for a header that is not a BMP we decode or whose size is beyond
 // the limits.
-std::optional<BmpHeader> ReadBmpHeader(ByteSpan bytes, BmpSource source);
+std::optional<BmpHeader> ReadBmpHeader(ByteSpan bytes, BmpSource source, const PictureLimits& limits = {});
 
 // Stored rows are padded to whole 32-bit words.
 std::size_t BmpRowStride(int width, int bitCount);

@@ -17,16 +17,16 @@ std::optional<Picture> Still(PictureFormat format, std::optional<PictureFrame> f
   return StillPicture(format, std::move(*frame));
 }
 
-std::optional<Picture> Decode(PictureFormat format, ByteSpan bytes) {
+std::optional<Picture> Decode(PictureFormat format, ByteSpan bytes, const PictureLimits& limits) {
   switch (format) {
-    case PictureFormat::Bmp: return Still(format, DecodeBmp(bytes, BmpSource::File));
-    case PictureFormat::Jpeg: return Still(format, DecodeJpeg(bytes));
-    case PictureFormat::Png: return Still(format, DecodePng(bytes));
+    case PictureFormat::Bmp: return Still(format, DecodeBmp(bytes, BmpSource::File, limits));
+    case PictureFormat::Jpeg: return Still(format, DecodeJpeg(bytes, limits));
+    case PictureFormat::Png: return Still(format, DecodePng(bytes, limits));
     case PictureFormat::Icon:
-    case PictureFormat::Cursor: return Still(format, DecodeIcon(bytes));
-    case PictureFormat::Gif: return DecodeGif(bytes);
+    case PictureFormat::Cursor: return Still(format, DecodeIcon(bytes, limits));
+    case PictureFormat::Gif: return DecodeGif(bytes, GifLimits{.size = limits});
     case PictureFormat::Pcx8:
-    case PictureFormat::Pcx1: return Still(format, DecodePcx(bytes));
+    case PictureFormat::Pcx1: return Still(format, DecodePcx(bytes, limits));
     case PictureFormat::None: break;
   }
   return std::nullopt;
@@ -34,11 +34,11 @@ std::optional<Picture> Decode(PictureFormat format, ByteSpan bytes) {
 
 }  // namespace
 
-std::optional<Picture> DecodePicture(const std::uint8_t* data, std::size_t size) {
+std::optional<Picture> DecodePicture(const std::uint8_t* data, std::size_t size, const PictureLimits& limits) {
   const PictureFormat format = RecognisePicture(data, size);
   if (format == PictureFormat::None) return std::nullopt;
   try {
-    return Decode(format, ByteSpan(data, size));
+    return Decode(format, ByteSpan(data, size), limits);
   } catch (const std::bad_alloc&) {
     // Within the size limits, but more than the memory left: no picture.
     return std::nullopt;

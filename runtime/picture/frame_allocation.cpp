@@ -1,14 +1,17 @@
 #include "runtime/picture/frame_allocation.h"
 
+#include <algorithm>
 #include <utility>
 
-bool PictureSizeAllowed(std::int64_t width, std::int64_t height) {
-  return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
-         width * height <= kMaxPicturePixels;
+bool PictureSizeAllowed(std::int64_t width, std::int64_t height, const PictureLimits& limits) {
+  const std::int64_t side = std::min<std::int64_t>(limits.side, kMaxPictureSide);
+  const std::int64_t pixels = std::min(limits.pixels, kMaxPicturePixels);
+  return width > 0 && height > 0 && width <= side && height <= side && width * height <= pixels;
 }
 
-std::optional<PictureFrame> NewPictureFrame(std::int64_t width, std::int64_t height, std::uint32_t fill) {
-  if (!PictureSizeAllowed(width, height)) return std::nullopt;
+std::optional<PictureFrame> NewPictureFrame(std::int64_t width, std::int64_t height, std::uint32_t fill,
+                                            const PictureLimits& limits) {
+  if (!PictureSizeAllowed(width, height, limits)) return std::nullopt;
   PictureFrame frame;
   frame.width = static_cast<int>(width);
   frame.height = static_cast<int>(height);

@@ -9,11 +9,13 @@
 #include "runtime/picture/picture.h"
 
 // Whether width x height is a picture the decoders accept: both sides
-// positive, neither above kMaxPictureSide, no more than kMaxPicturePixels.
-bool PictureSizeAllowed(std::int64_t width, std::int64_t height);
+// positive, neither above the side limit, no more pixels than allowed. The
+// limits of a caller never go beyond kMaxPictureSide and kMaxPicturePixels.
+bool PictureSizeAllowed(std::int64_t width, std::int64_t height, const PictureLimits& limits = {});
 
 // A frame of that size with every pixel `fill`; nullopt beyond the limits.
-std::optional<PictureFrame> NewPictureFrame(std::int64_t width, std::int64_t height, std::uint32_t fill = 0);
+std::optional<PictureFrame> NewPictureFrame(std::int64_t width, std::int64_t height, std::uint32_t fill = 0,
+                                            const PictureLimits& limits = {});
 
 std::optional<std::size_t> CheckedMultiply(std::size_t a, std::size_t b);
 std::optional<std::size_t> CheckedAdd(std::size_t a, std::size_t b);

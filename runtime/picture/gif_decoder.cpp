@@ -1,5 +1,6 @@
 #include "runtime/picture/gif_decoder.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -86,7 +87,7 @@ std::optional<GraphicControl> ReadGraphicControl(ByteReader& reader) {
 class GifDecoder {
  public:
   GifDecoder(ByteSpan bytes, const GifLimits& limits)
-      : reader_(bytes), maxFrames_(limits.frames), framePixelsLeft_(limits.framePixels),
+      : reader_(bytes), size_(limits.size), maxFrames_(limits.frames), framePixelsLeft_(limits.framePixels),
         imagePixelsLeft_(limits.imagePixels) {}
 
   std::optional<Picture> Decode() {
@@ -115,7 +116,7 @@ class GifDecoder {
     if (!header || U8At<0>(*header) != 'G' || U8At<1>(*header) != 'I' || U8At<2>(*header) != 'F') return false;
     screen_.width = U16LeAt<6>(*header);
     screen_.height = U16LeAt<8>(*header);
-    if (!PictureSizeAllowed(screen_.width, screen_.height)) return false;
+    if (!PictureSizeAllowed(screen_.width, screen_.height, size_)) return false;
     const std::uint8_t flags = U8At<10>(*header);
     hasGlobalPalette_ = flags & kPaletteFlag;
     return !hasGlobalPalette_ || ReadPalette(reader_, flags, globalPalette_);
@@ -156,7 +157,7 @@ class GifDecoder {
 
     const std::int64_t area = std::int64_t{image.width} * image.height;
     const std::int64_t screenArea = std::int64_t{screen_.width} * screen_.height;
-    const bool withinBounds = area <= kMaxPicturePixels && area <= imagePixelsLeft_ &&
+    const bool withinBounds = area <= std::min(size_.pixels, kMaxPicturePixels) && area <= imagePixelsLeft_ &&
                               (picture.frames.empty() || screenArea <= framePixelsLeft_);
     if (!image.palette || *minCodeSize < kMinGifLzwCodeSize || *minCodeSize > kMaxGifLzwCodeSize || !withinBounds) {
       return false;
@@ -205,6 +206,7 @@ class GifDecoder {
   GifImage disposedArea_;
   std::vector<std::uint8_t> lzwData_;
   std::vector<std::uint8_t> indices_;
+  PictureLimits size_;
   std::size_t maxFrames_;
   std::int64_t framePixelsLeft_;
   std::int64_t imagePixelsLeft_;

@@ -15,13 +15,15 @@
 // Bounds on what a hostile animation can cost. Frames past them are
 // dropped and the animation ends with the frames before.
 struct GifLimits {
+  // The logical screen, and each image on it.
+  PictureLimits size{};
   std::size_t frames = 1000;
   // Pixels of all frames together (each the whole screen): 256 MiB. The
   // first frame is always kept.
   std::int64_t framePixels = kMaxPicturePixels;
   // Pixels decoded from all images together, since an image may be far
   // larger than the screen it is drawn on. One image may have no more than
-  // kMaxPicturePixels.
+  // size.pixels.
   std::int64_t imagePixels = 4 * kMaxPicturePixels;
 };
 

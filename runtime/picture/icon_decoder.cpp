@@ -20,7 +20,7 @@ struct IconImage {
 // The directory's sizes and bit counts are often wrong (and a cursor keeps
 // its hot spot where an icon has planes and bit count), so an image is
 // described by its own header.
-std::optional<IconImage> DescribePng(ByteSpan bytes) {
+std::optional<IconImage> DescribePng(ByteSpan bytes, const PictureLimits& limits) {
   // 0 signature, 8 chunk length, 12 "IHDR", 16 width, 20 height,
   // 24 bit depth, 25 colour type
   ByteReader reader(bytes);
@@ -36,22 +36,22 @@ std::optional<IconImage> DescribePng(ByteSpan bytes) {
   }
   const std::int64_t width = U32BeAt<16>(*start);
   const std::int64_t height = U32BeAt<20>(*start);
-  if (!PictureSizeAllowed(width, height)) return std::nullopt;
+  if (!PictureSizeAllowed(width, height, limits)) return std::nullopt;
   return IconImage{bytes, true, width * height, U8At<24>(*start) * channels};
 }
 
-std::optional<IconImage> DescribeImage(ByteSpan bytes) {
+std::optional<IconImage> DescribeImage(ByteSpan bytes, const PictureLimits& limits) {
   if (bytes.size() >= kPngSignature.size() && std::ranges::equal(bytes.first(kPngSignature.size()), kPngSignature)) {
-    return DescribePng(bytes);
+    return DescribePng(bytes, limits);
   }
-  auto header = ReadBmpHeader(bytes, BmpSource::Icon);
+  auto header = ReadBmpHeader(bytes, BmpSource::Icon, limits);
   if (!header) return std::nullopt;
   return IconImage{bytes, false, std::int64_t{header->width} * header->height, header->bitCount};
 }
 
 }  // namespace
 
-std::optional<PictureFrame> DecodeIcon(ByteSpan bytes) {
+std::optional<PictureFrame> DecodeIcon(ByteSpan bytes, const PictureLimits& limits) {
   ByteReader reader(bytes);
   // 0 reserved (0), 2 type (1 icon, 2 cursor), 4 image count
   auto directory = reader.Block<6>();
@@ -67,7 +67,7 @@ std::optional<PictureFrame> DecodeIcon(ByteSpan bytes) {
     const std::size_t offset = U32LeAt<12>(*entry);
     if (offset >= bytes.size()) continue;
     ByteSpan image = bytes.subspan(offset, std::min<std::size_t>(U32LeAt<8>(*entry), bytes.size() - offset));
-    auto described = DescribeImage(image);
+    auto described = DescribeImage(image, limits);
     if (!described) continue;
     if (!best || described->area > best->area ||
         (described->area == best->area && described->bitCount > best->bitCount)) {
@@ -75,5 +75,5 @@ std::optional<PictureFrame> DecodeIcon(ByteSpan bytes) {
     }
   }
   if (!best) return std::nullopt;
-  return best->isPng ? DecodePng(best->bytes) : DecodeBmp(best->bytes, BmpSource::Icon);
+  return best->isPng ? DecodePng(best->bytes, limits) : DecodeBmp(best->bytes, BmpSource::Icon, limits);
 }

@@ -8,4 +8,4 @@
 #include "runtime/picture/byte_reader.h"
 #include "runtime/picture/picture.h"
 
-std::optional<PictureFrame> DecodeIcon(ByteSpan bytes);
+std::optional<PictureFrame> DecodeIcon(ByteSpan bytes, const PictureLimits& limits = {});

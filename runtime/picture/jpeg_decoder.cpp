@@ -87,7 +87,7 @@ bool ReadJpegPixels(JpegSession& session, std::uint8_t* row, std::uint32_t* pixe
 
 }  // namespace
 
-std::optional<PictureFrame> DecodeJpeg(ByteSpan bytes) {
+std::optional<PictureFrame> DecodeJpeg(ByteSpan bytes, const PictureLimits& limits) {
   JpegSession session;
   if (!ReadJpegHeader(session, bytes)) return std::nullopt;
   jpeg_decompress_struct& info = session.info;
@@ -98,7 +98,7 @@ std::optional<PictureFrame> DecodeJpeg(ByteSpan bytes) {
   } else {
     return std::nullopt;
   }
-  auto frame = NewPictureFrame(info.image_width, info.image_height);
+  auto frame = NewPictureFrame(info.image_width, info.image_height, 0, limits);
   if (!frame) return std::nullopt;
   std::vector<std::uint8_t> row(static_cast<std::size_t>(frame->width) * 3);
   if (!ReadJpegPixels(session, row.data(), frame->pixels.data())) return std::nullopt;

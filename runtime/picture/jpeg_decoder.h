@@ -7,4 +7,4 @@
 #include "runtime/picture/byte_reader.h"
 #include "runtime/picture/picture.h"
 
-std::optional<PictureFrame> DecodeJpeg(ByteSpan bytes);
+std::optional<PictureFrame> DecodeJpeg(ByteSpan bytes, const PictureLimits& limits = {});

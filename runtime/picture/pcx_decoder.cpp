@@ -57,7 +57,7 @@ std::array<std::uint32_t, 256> GreyPalette() {
 
 }  // namespace
 
-std::optional<PictureFrame> DecodePcx(ByteSpan bytes) {
+std::optional<PictureFrame> DecodePcx(ByteSpan bytes, const PictureLimits& limits) {
   ByteReader reader(bytes);
   // 0 0x0A, 1 version, 2 encoding (1: run-length), 3 bits per pixel and
   // plane, 4 x min, 6 y min, 8 x max, 10 y max, 12 and 14 resolution,
@@ -75,7 +75,7 @@ std::optional<PictureFrame> DecodePcx(ByteSpan bytes) {
   const std::int64_t width = std::int64_t{U16LeAt<8>(*header)} - U16LeAt<4>(*header) + 1;
   const std::int64_t height = std::int64_t{U16LeAt<10>(*header)} - U16LeAt<6>(*header) + 1;
   const std::size_t bytesPerLine = U16LeAt<66>(*header);
-  if (!PictureSizeAllowed(width, height) || bytesPerLine < static_cast<std::size_t>((width * bitsPerPixel + 7) / 8)) {
+  if (!PictureSizeAllowed(width, height, limits) || bytesPerLine < static_cast<std::size_t>((width * bitsPerPixel + 7) / 8)) {
     return std::nullopt;
   }
 

@@ -8,4 +8,4 @@
 #include "runtime/picture/byte_reader.h"
 #include "runtime/picture/picture.h"
 
-std::optional<PictureFrame> DecodePcx(ByteSpan bytes);
+std::optional<PictureFrame> DecodePcx(ByteSpan bytes, const PictureLimits& limits = {});

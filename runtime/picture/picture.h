@@ -13,6 +13,13 @@ enum class PictureFormat { None, Bmp, Jpeg, Png, Icon, Cursor, Gif, Pcx8, Pcx1 }
 inline constexpr int kMaxPictureSide = 16384;
 inline constexpr std::int64_t kMaxPicturePixels = 64LL * 1024 * 1024;
 
+// The largest picture a caller accepts; a use that needs less (a small box)
+// narrows the general limits, so that a picture far beyond it costs nothing.
+struct PictureLimits {
+  int side = kMaxPictureSide;
+  std::int64_t pixels = kMaxPicturePixels;
+};
+
 // One full picture: width x height pixels, row after row from the top, each
 // 0xAARRGGBB with straight (not premultiplied) alpha. Opaque formats give
 // alpha 255; the transparent parts of icons, cursors, GIFs and PNGs alpha 0
@@ -37,6 +44,6 @@ struct Picture {
 // The format that the first 8 bytes announce; None for fewer than 8 bytes.
 PictureFormat RecognisePicture(const std::uint8_t* data, std::size_t size);
 
-// Recognises and decodes; nullopt when the bytes are no picture or the
-// decoder rejects them.
-std::optional<Picture> DecodePicture(const std::uint8_t* data, std::size_t size);
+// Recognises and decodes; nullopt when the bytes are no picture, the
+// decoder rejects them or the picture is larger than `limits`.
+std::optional<Picture> DecodePicture(const std::uint8_t* data, std::size_t size, const PictureLimits& limits = {});

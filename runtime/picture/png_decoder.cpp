@@ -73,10 +73,10 @@ bool ReadLinear(PngImage& image, PictureFrame& frame) {
 
 }  // namespace
 
-std::optional<PictureFrame> DecodePng(ByteSpan bytes) {
+std::optional<PictureFrame> DecodePng(ByteSpan bytes, const PictureLimits& limits) {
   PngImage image;
   if (!png_image_begin_read_from_memory(image.get(), bytes.data(), bytes.size())) return std::nullopt;
-  auto frame = NewPictureFrame(image->width, image->height);
+  auto frame = NewPictureFrame(image->width, image->height, 0, limits);
   if (!frame) return std::nullopt;
   if (IsInterlaced16Bit(bytes)) {
     // The 16-bit samples take twice the frame's memory on top of it.

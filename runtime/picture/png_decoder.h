@@ -6,4 +6,4 @@
 #include "runtime/picture/byte_reader.h"
 #include "runtime/picture/picture.h"
 
-std::optional<PictureFrame> DecodePng(ByteSpan bytes);
+std::optional<PictureFrame> DecodePng(ByteSpan bytes, const PictureLimits& limits = {});

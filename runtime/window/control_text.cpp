@@ -2,10 +2,13 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <utility>
 
 #include "runtime/window/control_entry.h"
 #include "runtime/window/control_services.h"
+#include "runtime/window/form_controls.h"
 #include "runtime/window/gbk_conversion.h"
+#include "runtime/window/line_breaks.h"
 #include "runtime/window/window_registry.h"
 
 namespace {
@@ -14,26 +17,23 @@ bool IsMultiLine(const ControlForm& form) { return form.kind == ControlKind::Edi
 
 // A multi-line box holds its line breaks as LF; the program's texts use
 // CR LF, and a lone CR or LF breaks the line too.
-QString ToShownText(const QString& text, const ControlForm& form) {
+QString ToShownText(QString text, const ControlForm& form) {
   if (!IsMultiLine(form)) return text;
-  QString shown = text;
-  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  QString shown = CrLfToLf(std::move(text));
   shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
   return shown;
 }
 
 QString FromShownText(const QString& shown, const ControlForm& form) {
   if (!IsMultiLine(form)) return shown;
-  QString text = shown;
-  text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-  return text;
+  return LfToCrLf(shown);
 }
 
 void SetWidgetText(QWidget* widget, const QString& text) {
   if (auto* line = qobject_cast<QLineEdit*>(widget)) {
     line->setText(text);
-  } else if (auto* box = qobject_cast<QPlainTextEdit*>(widget)) {
-    box->setPlainText(text);
+  } else if (auto* box = dynamic_cast<FormTextEdit*>(widget)) {
+    box->ShowText(text);
   } else if (auto* label = qobject_cast<QLabel*>(widget)) {
     label->setText(text);
   } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
@@ -54,10 +54,10 @@ Text ReadControlText(const Control& control) {
 }
 
 void WriteControlText(const Control& control, const Text& text) {
-  const QString unicode = GbkToQString(text.View());
+  QString unicode = GbkToQString(text.View());
   WithControl(control, [&](const std::shared_ptr<ControlEntry>& entry) {
     if (entry->Form().kind == ControlKind::PictureBox) return;
-    const QString shown = ToShownText(unicode, entry->Form());
+    const QString shown = ToShownText(std::move(unicode), entry->Form());
     ChangeControl(entry, entry->IssueWrite(shown), [shown](QWidget* widget) { SetWidgetText(widget, shown); });
   });
 }

@@ -1,11 +1,14 @@
 #include "runtime/window/form_controls.h"
 
 #include <QApplication>
+#include <QMimeData>
+#include <QTextDocument>
 #include <limits>
 
 #include "runtime/window/event_delivery.h"
 #include "runtime/window/gbk_conversion.h"
 #include "runtime/window/picture_box.h"
+#include "runtime/window/shown_text.h"
 
 namespace {
 
@@ -38,7 +41,7 @@ QWidget* CreateEditBox(const ControlForm& form, const ControlEvents* events, QWi
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box->setTabChangesFocus(true);
-    box->setPlainText(GbkToQString(form.text));
+    box->ShowText(GbkToQString(form.text));
     StyleEditBox(box);
     return box;
   }
@@ -86,6 +89,30 @@ void FormLabel::mouseDoubleClickEvent(QMouseEvent* event) {
 void FormLineEdit::focusInEvent(QFocusEvent* event) {
   QLineEdit::focusInEvent(event);
   if (events_ && event->reason() != Qt::PopupFocusReason) DeliverEvent(events_->gotFocus);
+}
+
+void FormTextEdit::ShowText(const QString& text) {
+  if (!ShowsCut()) readOnlyUncut_ = isReadOnly();
+  if (IsTooLongToShow(text)) {
+    // Set first: the text-changed handlers read the whole text.
+    wholeText_ = text;
+    setReadOnly(true);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setPlainText(ShownPart(text));
+    return;
+  }
+  wholeText_ = QString();
+  setReadOnly(readOnlyUncut_);
+  setPlainText(text);
+}
+
+QMimeData* FormTextEdit::createMimeDataFromSelection() const {
+  const QTextCursor selection = textCursor();
+  const bool all = selection.selectionStart() == 0 && selection.selectionEnd() == document()->characterCount() - 1;
+  if (!ShowsCut() || !all) return QPlainTextEdit::createMimeDataFromSelection();
+  auto* data = new QMimeData;
+  data->setText(wholeText_);
+  return data;
 }
 
 void FormTextEdit::focusInEvent(QFocusEvent* event) {

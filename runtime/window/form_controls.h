@@ -35,13 +35,24 @@ class FormLineEdit : public QLineEdit {
   const ControlEvents* events_;
 };
 
+// A multi-line box lays out at most kShownTextLimit characters of a text
+// written to it. A longer text shows cut and read-only, so that no typing
+// loses its hidden part; copying all of it copies the whole text.
 class FormTextEdit : public QPlainTextEdit {
  public:
   FormTextEdit(const ControlEvents* events, QWidget* parent) : QPlainTextEdit(parent), events_(events) {}
 
+  void ShowText(const QString& text);
+  // The text the box holds, the whole of it while it shows a cut.
+  QString WholeText() const { return ShowsCut() ? wholeText_ : toPlainText(); }
+  bool ShowsCut() const { return !wholeText_.isNull(); }
+
  protected:
   void focusInEvent(QFocusEvent* event) override;
+  QMimeData* createMimeDataFromSelection() const override;
 
  private:
   const ControlEvents* events_;
+  QString wholeText_;  // null unless the box shows a cut
+  bool readOnlyUncut_ = false;
 };

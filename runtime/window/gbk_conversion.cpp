@@ -32,7 +32,8 @@ class Converter {
       std::size_t room = sizeof buffer;
       const std::size_t done = iconv(handle_, const_cast<char**>(&in), &left, &next, &room);
       const int error = done == static_cast<std::size_t>(-1) ? errno : 0;
-      out.append(reinterpret_cast<const Unit*>(buffer), static_cast<std::size_t>(next - buffer) / sizeof(Unit));
+      const auto units = static_cast<std::size_t>(next - buffer) / sizeof(Unit);
+      out.append(reinterpret_cast<const Unit*>(buffer), static_cast<qsizetype>(units));
       if (error == EILSEQ || error == EINVAL) {
         const std::size_t count = std::min(left, skip(in, left));
         in += count;
@@ -63,13 +64,16 @@ bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 }  // namespace
 
 QString GbkToQString(std::string_view gbk) {
-  std::u16string out;
+  QString out;
+  // A character of one or two GBK bytes is one UTF-16 unit, and so is each
+  // byte replaced: never more units than bytes, and no growing on the way.
+  out.reserve(static_cast<qsizetype>(gbk.size()));
   Converter converter(kUtf16, "CP936");
   if (converter.Valid()) {
-    converter.Convert(gbk.data(), gbk.size(), out, std::u16string(1, u'\uFFFD'),
+    converter.Convert(gbk.data(), gbk.size(), out, QString(QChar(0xFFFD)),
                       [](const char*, std::size_t) -> std::size_t { return 1; });
   }
-  return QString::fromStdU16String(out);
+  return out;
 }
 
 Text QStringToGbk(const QString& text) {

@@ -57,8 +57,8 @@ void LoadStartWindow(const WindowForm& form) {
     entry->SetWidget(widget);
     if (auto* line = qobject_cast<QLineEdit*>(widget)) {
       QObject::connect(line, &QLineEdit::textChanged, line, [entry](const QString& text) { entry->SetText(text); });
-    } else if (auto* box = qobject_cast<QPlainTextEdit*>(widget)) {
-      QObject::connect(box, &QPlainTextEdit::textChanged, box, [entry, box] { entry->SetText(box->toPlainText()); });
+    } else if (auto* box = dynamic_cast<FormTextEdit*>(widget)) {
+      QObject::connect(box, &QPlainTextEdit::textChanged, box, [entry, box] { entry->SetText(box->WholeText()); });
     }
     window->AddControl(widget, control);
     widgets.push_back(widget);

@@ -30,7 +30,8 @@ inline constexpr int kAnsweredNo = 6;
 
 // Shows a box that keeps every window of the program from input until the
 // user closes it, and returns the button that closed it. The title defaults
-// to "信息：". A text taller than the screen scrolls inside the box. Called
+// to "信息：". A text taller than the screen scrolls inside the box; one too
+// long to lay out quickly shows cut, and Ctrl+C copies the whole. Called
 // on another thread, the box is shown by the window's thread and the caller
 // waits for the answer.
 int ShowMessageBox(const Text& text, int style = 0, const std::optional<Text>& title = std::nullopt);

@@ -55,14 +55,12 @@ QStyle::StandardPixmap IconOfStyle(int style) {
   }
 }
 
-// Laying out a whole page just to size the box would take long; a text this
-// long fills the box's largest size anyway.
-constexpr qsizetype kMeasuredTextLimit = 64 * 1024;
-
 }  // namespace
 
-MessageBoxDialog::MessageBoxDialog(const QString& title, const QString& text, int style)
-    : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+// A close button only, whatever a window manager would add to a dialog.
+MessageBoxDialog::MessageBoxDialog(const QString& title, const MessageText& text, int style)
+    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      wholeText_(text.whole),
       icon_(IconOfStyle(style)) {
   setWindowTitle(title);
   setModal(true);
@@ -83,7 +81,7 @@ MessageBoxDialog::MessageBoxDialog(const QString& title, const QString& text, in
   view_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   view_->viewport()->setAutoFillBackground(false);
   view_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
-  view_->setPlainText(text);
+  view_->setPlainText(text.shown);
   row->addWidget(view_, 1);
 
   const ButtonSet set = ButtonsOfStyle(style);
@@ -115,20 +113,20 @@ MessageBoxDialog::MessageBoxDialog(const QString& title, const QString& text, in
     QGuiApplication::clipboard()->setText(selected.isEmpty() ? ShownText() : selected);
   });
 
-  FitToScreen(text);
+  FitToScreen(text.shown);
+  layout->activate();
+  setFixedSize(sizeHint());
 }
 
-void MessageBoxDialog::FitToScreen(const QString& text) {
+void MessageBoxDialog::FitToScreen(const QString& shown) {
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
   const QFontMetrics metrics(view_->font());
   const int widest = std::max(screen.width() * 3 / 5, 200);
   // Room for the caption, the margins and the buttons.
   const int tallest = std::max(screen.height() - buttons_->sizeHint().height() - 120, 3 * metrics.lineSpacing());
 
-  QSize needed(widest, tallest);
-  if (text.size() <= kMeasuredTextLimit) {
-    needed = metrics.boundingRect(QRect(0, 0, widest, 1 << 24), Qt::TextWordWrap | Qt::TextWrapAnywhere, text).size();
-  }
+  const QSize needed =
+      metrics.boundingRect(QRect(0, 0, widest, 1 << 24), Qt::TextWordWrap | Qt::TextWrapAnywhere, shown).size();
   const int margin = 2 * static_cast<int>(view_->document()->documentMargin()) + 2;
   int width = std::clamp(needed.width() + margin, 160, widest);
   int height = std::clamp(needed.height() + margin, metrics.lineSpacing() + margin, tallest);
@@ -141,7 +139,10 @@ void MessageBoxDialog::FitToScreen(const QString& text) {
   view_->setFixedSize(width, height);
 }
 
-QString MessageBoxDialog::ShownText() const { return view_->toPlainText(); }
+QString MessageBoxDialog::ShownText() const {
+  if (madeWholeText_.isNull()) madeWholeText_ = wholeText_();
+  return madeWholeText_;
+}
 
 QList<QAbstractButton*> MessageBoxDialog::Buttons() const { return buttons_->buttons(); }
 

@@ -1,25 +1,36 @@
 #include "runtime/window/picture_box.h"
 
 #include <QPainter>
-#include <cstring>
 
 #include "runtime/window/event_delivery.h"
 
-std::shared_ptr<const ScreenPicture> ToScreenPicture(const Picture& picture) {
+namespace {
+
+void FreePixels(void* pixels) { delete static_cast<std::vector<std::uint32_t>*>(pixels); }
+
+// Decoded pixels are 0xAARRGGBB with straight alpha, the toolkit's ARGB32:
+// premultiplied where they are, and then owned by the image, so that the
+// decoded frame is the only full-size copy there ever is.
+QImage TakeFrame(PictureFrame& frame) {
+  auto* pixels = new std::vector<std::uint32_t>(std::move(frame.pixels));
+  for (std::uint32_t& pixel : *pixels) pixel = qPremultiply(pixel);
+  return QImage(reinterpret_cast<uchar*>(pixels->data()), frame.width, frame.height,
+                static_cast<qsizetype>(frame.width) * sizeof(std::uint32_t), QImage::Format_ARGB32_Premultiplied,
+                FreePixels, pixels);
+}
+
+}  // namespace
+
+std::shared_ptr<const ScreenPicture> ToScreenPicture(Picture picture) {
   auto screen = std::make_shared<ScreenPicture>();
   for (const PictureFrame& frame : picture.frames) {
     if (frame.width <= 0 || frame.height <= 0 ||
         frame.pixels.size() != static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height)) {
       return nullptr;
     }
-    // Decoded pixels are 0xAARRGGBB with straight alpha: the toolkit's ARGB32.
-    QImage image(frame.width, frame.height, QImage::Format_ARGB32);
-    if (image.isNull()) return nullptr;
-    for (int y = 0; y < frame.height; ++y) {
-      std::memcpy(image.scanLine(y), frame.pixels.data() + static_cast<std::size_t>(y) * frame.width,
-                  static_cast<std::size_t>(frame.width) * sizeof(std::uint32_t));
-    }
-    screen->frames.push_back(image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+  }
+  for (PictureFrame& frame : picture.frames) {
+    screen->frames.push_back(TakeFrame(frame));
     const int delay = frame.delayHundredths > 0 ? frame.delayHundredths : kDefaultFrameDelayHundredths;
     screen->delaysMs.push_back(delay * 10);
   }

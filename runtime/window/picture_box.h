@@ -18,8 +18,13 @@ struct ScreenPicture {
   std::vector<int> delaysMs;
 };
 
-// Converts decoded frames; may run on any thread.
-std::shared_ptr<const ScreenPicture> ToScreenPicture(const Picture& picture);
+// A picture box shows small pictures, captchas above all: far larger ones are
+// refused before their pixels are allocated.
+inline constexpr PictureLimits kPictureBoxLimits{.side = 4096, .pixels = 16LL * 1024 * 1024};
+
+// Converts decoded frames, taking over their pixels rather than copying
+// them; may run on any thread.
+std::shared_ptr<const ScreenPicture> ToScreenPicture(Picture picture);
 
 class PictureBox : public QFrame {
  public:

@@ -38,7 +38,7 @@ void WriteToStderr(const Text& report) {
 [[noreturn]] void ShowReportAndEnd(const Text& report) {
   if (boxShown.exchange(true)) EndWithoutBox(report);  // an error inside the report itself
   WriteToStderr(report);
-  AskWithMessageBox(QStringLiteral("错误"), GbkToQString(report.View()), kMessageBoxIconStop);
+  AskWithMessageBox(QStringLiteral("错误"), MessageTextOf(GbkToQString(report.View())), kMessageBoxIconStop);
   DiscardExitRoutines();
   EndProgram(-1);
 }

@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "runtime/picture/picture.h"
 #include "runtime/window/control_entry.h"
 #include "runtime/window/control_services.h"
@@ -28,6 +30,8 @@ void WriteControlPicture(const Control& control, const Bytes& bytes) {
   if (bytes.empty()) return;
   // Decoded on the calling thread: the window's thread only draws.
   std::shared_ptr<const ScreenPicture> picture;
-  if (auto decoded = DecodePicture(bytes.data(), bytes.size())) picture = ToScreenPicture(*decoded);
+  if (auto decoded = DecodePicture(bytes.data(), bytes.size(), kPictureBoxLimits)) {
+    picture = ToScreenPicture(std::move(*decoded));
+  }
   if (picture) ShowInBox(control, write, std::move(picture));
 }

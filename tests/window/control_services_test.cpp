@@ -3,12 +3,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QThread>
 #include <thread>
 
+#include "runtime/window/form_controls.h"
 #include "runtime/window/program.h"
 #include "window_testing.h"
 
@@ -84,6 +87,44 @@ TEST_F(ControlServices, ReadsWhatTheUserTyped) {
   EXPECT_EQ(ReadControlText(kLine).Str(), "ab c");
   line->insert(QString::fromUtf8("😀中"));
   EXPECT_EQ(ReadControlText(kLine).Str(), Gbk("ab c?中"));
+}
+
+// An address as long as a hostile page can make it: shown cut, so that the
+// window does not stand still laying it out, and still copied whole.
+TEST_F(ControlServices, AMegabyteAddressIsCopiedBackWhole) {
+  std::string address = "http://127.0.0.1/";
+  while (address.size() < (1 << 20)) address += "d/" + std::to_string(address.size()) + "?a=%E4";
+  WriteControlText(kLines, address);
+  auto* box = dynamic_cast<FormTextEdit*>(FindControl("texts", "lines"));
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(ReadControlText(kLines).Str(), address);
+  EXPECT_LT(box->toPlainText().size(), static_cast<qsizetype>(address.size()));
+  EXPECT_TRUE(box->toPlainText().endsWith(QChar(0x2026)));
+
+  QGuiApplication::clipboard()->clear();
+  box->setFocus();
+  QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), address);
+
+  // Typing into the cut text would lose the part not shown.
+  QTest::keyClicks(box, "x");
+  EXPECT_EQ(ReadControlText(kLines).Str(), address);
+
+  // A part of it copies as that part.
+  QTextCursor start = box->textCursor();
+  start.setPosition(0);
+  start.setPosition(7, QTextCursor::KeepAnchor);
+  box->setTextCursor(start);
+  box->copy();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QString("http://"));
+
+  // The next text shows whole, and the box takes typing again.
+  WriteControlText(kLines, "short");
+  EXPECT_EQ(box->toPlainText(), QString("short"));
+  box->moveCursor(QTextCursor::End);
+  QTest::keyClicks(box, "!");
+  EXPECT_EQ(ReadControlText(kLines).Str(), "short!");
 }
 
 TEST_F(ControlServices, PictureBoxesHoldNoText) {

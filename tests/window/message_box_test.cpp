@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -165,6 +166,48 @@ TEST_F(MessageBox, AWholePageStaysOnTheScreenAndScrolls) {
     box.Buttons().first()->click();
   });
   ShowMessageBox(Gbk(page));
+}
+
+TEST_F(MessageBox, HasACloseButtonOnlyAndAFixedSize) {
+  for (const char* text : {"x", "a longer text that wraps over more than one line of the box, and then some more"}) {
+    SCOPED_TRACE(text);
+    WhenMessageBoxShows([](MessageBoxDialog& box) {
+      const Qt::WindowFlags flags = box.windowFlags();
+      EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
+      EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
+      EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
+      EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+      for (Qt::WindowType absent :
+           {Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint, Qt::WindowContextHelpButtonHint}) {
+        EXPECT_FALSE(flags.testFlag(absent)) << absent;
+      }
+      EXPECT_EQ(box.minimumSize(), box.maximumSize());
+      EXPECT_EQ(box.size(), box.minimumSize());
+      box.Buttons().first()->click();
+    });
+    ShowMessageBox(Gbk(text));
+  }
+}
+
+// A page of megabytes, some of it on one line, as a broken service may send.
+TEST_F(MessageBox, APageTooLongToLayOutShowsCutAndCopiesWhole) {
+  std::string page;
+  while (page.size() < (2 << 20)) page += "<p>第" + std::to_string(page.size()) + "行</p>\r\n";
+  page += std::string(1 << 20, 'x');
+  const QString whole = QString::fromUtf8(page).remove('\r');
+  WhenMessageBoxShows([&](MessageBoxDialog& box) {
+    const QString shown = box.TextView()->toPlainText();
+    EXPECT_LT(shown.size(), whole.size());
+    EXPECT_TRUE(whole.startsWith(shown.chopped(1)));
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+    EXPECT_EQ(box.ShownText(), whole);
+    QGuiApplication::clipboard()->clear();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+    QTest::keyClick(&box, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), whole);
+    box.Buttons().first()->click();
+  });
+  EXPECT_EQ(ShowMessageBox(Gbk(page)), kAnsweredOk);
 }
 
 TEST_F(MessageBox, ABoxAskedForOnAnotherThreadIsShownByTheWindowThread) {

@@ -163,6 +163,37 @@ TEST_F(PictureBoxTest, BytesThatAreNoPictureLeaveTheBoxEmpty) {
   }
 }
 
+// 1-bit PNGs: a few kilobytes whatever the size they claim.
+Bytes BlankPng(int width, int height) {
+  QImage image(width, height, QImage::Format_Mono);
+  image.fill(0);
+  return Png(image);
+}
+
+TEST_F(PictureBoxTest, PicturesFarBeyondACaptchaLeaveTheBoxEmpty) {
+  const Bytes valid = Png(QImage(4, 4, QImage::Format_RGB32));
+  const std::pair<const char*, Bytes> cases[] = {
+      {"8192 x 8192", BlankPng(8192, 8192)},
+      {"4097 pixels wide", BlankPng(4097, 8)},
+      {"4097 pixels high", BlankPng(8, 4097)},
+  };
+  for (const auto& [what, bytes] : cases) {
+    SCOPED_TRACE(what);
+    WriteControlPicture(kPicture, valid);
+    EXPECT_TRUE(box_->HasPicture());
+    WriteControlPicture(kPicture, bytes);
+    EXPECT_FALSE(box_->HasPicture());
+    ExpectEmpty();
+  }
+}
+
+TEST_F(PictureBoxTest, APictureAtTheLimitsIsShown) {
+  WriteControlPicture(kPicture, BlankPng(4096, 4096));
+  ASSERT_TRUE(box_->HasPicture());
+  EXPECT_EQ(box_->CurrentPicture()->frames.at(0).size(), QSize(4096, 4096));
+  EXPECT_EQ(Shown().pixel(42, 17), qRgb(0, 0, 0));
+}
+
 TEST_F(PictureBoxTest, TwoWritesShowOnlyTheSecond) {
   QImage red(8, 8, QImage::Format_RGB32), green(8, 8, QImage::Format_RGB32);
   red.fill(Qt::red);
