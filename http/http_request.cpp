@@ -26,12 +26,13 @@ constexpr std::size_t kFirstReservation = std::size_t{1} << 20;
 // at the end needs this much beyond the body itself.
 constexpr std::size_t kLargestPiece = std::size_t{8} << 20;
 
+bool IsSecure(const Text& url) { return CompareText(ToLowerCase(TextLeft(url, 5)), "https") == 0; }
+
 std::uint32_t RequestFlags(const Text& url, bool cookiesSupplied, int noRedirect) {
   std::uint32_t flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NEED_FILE;
   if (cookiesSupplied) flags |= INTERNET_FLAG_NO_COOKIES;
   if (noRedirect != 0) flags |= INTERNET_FLAG_NO_AUTO_REDIRECT;
-  flags |= CompareText(ToLowerCase(TextLeft(url, 5)), "https") == 0 ? INTERNET_FLAG_SECURE
-                                                                     : INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS;
+  flags |= IsSecure(url) ? INTERNET_FLAG_SECURE : INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS;
   return flags;
 }
 
@@ -207,6 +208,19 @@ Bytes HttpRequest(const Text& url, int method, const Text& postText, OptionalRef
   if (cookies.Supplied()) MergeCookies(cookieText, newCookieText);
   if (CompareText(locationText, Text()) == 0) locationText = rawHeaderText;
   return answer;
+}
+
+bool HttpPreconnect(const Text& url) {
+  lastError.clear();
+  InetHandle root = InetOpen("", INTERNET_OPEN_TYPE_PRECONFIG, nullptr);
+  if (!root) {
+    lastError = Reason(InetLastError());
+    return false;
+  }
+  bool connected = InetPreconnect(root, UrlHost(url).CStr(), UrlPort(url), IsSecure(url));
+  if (!connected) lastError = Reason(InetLastError());
+  InetCloseHandle(root);
+  return connected;
 }
 
 std::string HttpRequestLastError() { return lastError; }
