@@ -2,6 +2,12 @@
 // when the server closed the kept one, none left half-read, and connections
 // opened ahead of a request.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -169,6 +175,53 @@ TEST_F(InetReuseTest, RequestUsesTheConnectionOpenedAhead) {
   ASSERT_EQ(recorded.size(), 1u);
   EXPECT_EQ(recorded[0].connection, 1u);
   EXPECT_EQ(recorded[0].body, "a=1");
+}
+
+// A server that ends the connection opened ahead before the request comes:
+// the request must not be sent into it.
+TEST_F(InetReuseTest, ConnectionOpenedAheadThatTheServerClosedIsNotUsed) {
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+  const int port = ntohs(address.sin_port);
+
+  InetHandle root = InetOpen("TestAgent/1.0", INTERNET_OPEN_TYPE_DIRECT, nullptr);
+  ASSERT_TRUE(InetPreconnect(root, "127.0.0.1", port, false)) << InetLastError();
+  InetCloseHandle(root);
+  close(accept(listener, nullptr, nullptr));
+
+  std::string received;
+  std::thread server([&] {
+    // Bounded, so that a client that never connects again fails the test
+    // instead of hanging it.
+    pollfd waiting{listener, POLLIN, 0};
+    if (poll(&waiting, 1, 5000) != 1) return;
+    int fd = accept(listener, nullptr, nullptr);
+    timeval limit{5, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    char buffer[4096];
+    while (received.find("\r\n\r\n") == std::string::npos) {
+      ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+      if (got <= 0) break;
+      received.append(buffer, static_cast<std::size_t>(got));
+    }
+    send(fd, kOk.data(), kOk.size(), MSG_NOSIGNAL);
+    close(fd);
+  });
+  FetchRequest request;
+  request.port = port;
+  FetchResult result = Fetch(request);
+  server.join();
+  close(listener);
+  EXPECT_TRUE(result.sent) << result.error;
+  EXPECT_EQ(result.body, "ok");
+  EXPECT_EQ(received.substr(0, 14), "GET / HTTP/1.1");
 }
 
 TEST_F(InetReuseTest, ConnectionOpenedAheadAndUnusedIsClosedAfterTheKeepTime) {
