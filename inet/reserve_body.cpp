@@ -12,9 +12,8 @@ constexpr std::uintptr_t kPage = 4096;
 
 // Filling a fresh buffer faults in each of its small pages, which costs more
 // than the copying itself; large pages spare nearly all of those faults. The
-// advice covers the buffer's pages from its first: the system places large
-// pages wherever a whole aligned one fits, and a large allocation's mapping
-// is itself aligned on them.
+// advice covers the buffer's pages from its first: the system places a large
+// page wherever a whole aligned one fits inside them.
 void AdviseLargePages(std::uint8_t* data, std::size_t size) {
   std::uintptr_t start = reinterpret_cast<std::uintptr_t>(data) & ~(kPage - 1);
   std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kPage - 1);
