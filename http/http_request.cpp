@@ -224,6 +224,8 @@ bool HttpPreconnect(const Text& url) {
   return connected;
 }
 
+void HttpCloseIdleConnections() { InetCloseIdleConnections(); }
+
 std::string HttpRequestLastError() { return lastError; }
 
 AnswerCeiling::AnswerCeiling(std::size_t maxBytes) : previous_(answerCeiling) { answerCeiling = maxBytes; }

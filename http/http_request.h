@@ -51,6 +51,11 @@ Bytes HttpRequest(const Text& url, int method = 0, const Text& postText = Text()
 // when no connection was opened; why is told by HttpRequestLastError.
 bool HttpPreconnect(const Text& url);
 
+// Closes the connections that earlier requests left open and those opened
+// ahead, once the program is done with its servers (a server waiting on
+// them need not wait for its own idle limit).
+void HttpCloseIdleConnections();
+
 // Why the calling thread's last HttpRequest failed (the connection refused, a
 // time limit, a broken answer, a bad host, "answer larger than N bytes" ...);
 // empty when that request succeeded.

@@ -103,6 +103,18 @@ class Store {
     if (evicted) curl_multi_cleanup(evicted);
   }
 
+  void CloseIdle() {
+    std::vector<IdleMulti> multis;
+    std::vector<ParkedSocket> sockets;
+    {
+      std::lock_guard lock(mutex_);
+      multis.swap(multis_);
+      sockets.swap(sockets_);
+    }
+    for (IdleMulti& idle : multis) curl_multi_cleanup(idle.multi);
+    for (ParkedSocket& parked : sockets) close(parked.fd);
+  }
+
   void Park(int fd) {
     ParkedSocket parked{fd, {}, Clock::now() + InetGetTimeouts().keep};
     socklen_t length = sizeof parked.peer;
@@ -197,6 +209,8 @@ Store& TheStore() {
 CURLM* TakeMulti(const std::string& key) { return TheStore().TakeMulti(key); }
 
 void GiveMulti(CURLM* multi, const std::string& key) { TheStore().GiveMulti(multi, key); }
+
+void CloseIdleConnections() { TheStore().CloseIdle(); }
 
 void ParkSocket(int fd) { TheStore().Park(fd); }
 

@@ -21,6 +21,9 @@ CURLM* TakeMulti(const std::string& key);
 // Back to the store once no easy handle is in it.
 void GiveMulti(CURLM* multi, const std::string& key);
 
+// Closes every connection that no exchange is using.
+void CloseIdleConnections();
+
 // Keeps a connected socket for the next connection to its peer.
 void ParkSocket(int fd);
 // A parked socket connected to that address and still open, or -1.

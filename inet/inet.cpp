@@ -214,6 +214,8 @@ bool InetPreconnect(InetHandle root, const char* host, int port, bool secure) {
   return true;
 }
 
+void InetCloseIdleConnections() { CloseIdleConnections(); }
+
 bool InetCloseHandle(InetHandle handle) { return RemoveHandle(handle) != nullptr; }
 
 void InetSetTimeouts(const InetTimeouts& timeouts) {

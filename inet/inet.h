@@ -98,6 +98,10 @@ void InetReserveRoom(std::vector<std::uint8_t>& body, std::size_t room);
 // root handle names a proxy for that host: those requests connect as usual.
 bool InetPreconnect(InetHandle root, const char* host, int port, bool secure);
 
+// Closes every connection kept or opened ahead that no request is using,
+// for a program that is done with its servers.
+void InetCloseIdleConnections();
+
 // Closes a handle of any kind; a request handle's exchange ends with it. An
 // exchange that ends before its answer was read to the end closes its
 // connection; one read to the end leaves it open for the next request to

@@ -244,6 +244,17 @@ TEST_F(InetReuseTest, KeptConnectionIsClosedAfterTheKeepTime) {
   EXPECT_TRUE(server.WaitForClosedByClient(1, 10s));
 }
 
+TEST_F(InetReuseTest, IdleConnectionsCanBeClosedAtOnce) {
+  RawHttpServer server(KeepAlive);
+  EXPECT_EQ(Fetch(To(server)).body, "ok");
+  InetHandle root = InetOpen("TestAgent/1.0", INTERNET_OPEN_TYPE_DIRECT, nullptr);
+  ASSERT_TRUE(InetPreconnect(root, "127.0.0.1", server.Port(), false)) << InetLastError();
+  InetCloseHandle(root);
+  ASSERT_TRUE(WaitForConnections(server, 2));
+  InetCloseIdleConnections();
+  EXPECT_TRUE(server.WaitForClosedByClient(2, 5s));
+}
+
 TEST_F(InetReuseTest, PreconnectFailsWithAReason) {
   RefusingPort refusing;
   struct Case {
