@@ -76,7 +76,8 @@ class Store {
   CURLM* TakeMulti(const std::string& key) {
     {
       std::lock_guard lock(mutex_);
-      auto found = std::find_if(multis_.rbegin(), multis_.rend(), [&](const IdleMulti& idle) { return idle.key == key; });
+      auto found =
+          std::find_if(multis_.rbegin(), multis_.rend(), [&](const IdleMulti& idle) { return idle.key == key; });
       if (found != multis_.rend()) {
         CURLM* multi = found->multi;
         multis_.erase(std::next(found).base());
