@@ -3,7 +3,9 @@
 // process:
 // - idle curl multi handles, each with the connections its last exchanges
 //   left open; an exchange takes one for itself, so no curl handle is ever
-//   used by two threads at once, and gives it back when it ends;
+//   used by two threads at once, and gives it back when it ends (curl's
+//   shared connection cache is not made for transfers on several threads
+//   at once, and requests here run on several);
 // - sockets connected ahead of a request, handed to curl when it opens a
 //   connection to the same address.
 // Whatever stays unused for the keep time of InetTimeouts is closed by a

@@ -93,7 +93,8 @@ void InetReserveRoom(std::vector<std::uint8_t>& body, std::size_t room);
 // Opens a connection to host and port (0: the default of the scheme that
 // secure names), sending nothing, and keeps it for the next request that
 // connects to that address: the request starts without waiting for a
-// connect. Waits at most the connect time limit. An unused connection is
+// connect. Waits for the name lookup, then at most the connect time limit
+// for the connection. An unused connection is
 // closed after the keep time. False when none could be opened, and when the
 // root handle names a proxy for that host: those requests connect as usual.
 bool InetPreconnect(InetHandle root, const char* host, int port, bool secure);
