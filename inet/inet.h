@@ -94,9 +94,9 @@ void InetReserveRoom(std::vector<std::uint8_t>& body, std::size_t room);
 // secure names), sending nothing, and keeps it for the next request that
 // connects to that address: the request starts without waiting for a
 // connect. Waits for the name lookup, then at most the connect time limit
-// for the connection. An unused connection is
-// closed after the keep time. False when none could be opened, and when the
-// root handle names a proxy for that host: those requests connect as usual.
+// for the connection. An unused connection is closed after the keep time.
+// False when none could be opened, and when the root handle names a proxy
+// for that host: those requests connect as usual.
 bool InetPreconnect(InetHandle root, const char* host, int port, bool secure);
 
 // Closes every connection kept or opened ahead that no request is using,
