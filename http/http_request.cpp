@@ -77,10 +77,12 @@ Bytes Join(std::vector<Bytes>& pieces, std::size_t total) {
 
 // Where the body's next bytes go once its last piece is full. Memory follows
 // the bytes that came, never only the length the server announced:
-// - with a stated length, the body grows fourfold until a quarter of that
-//   length has arrived and then takes all of it, so it is never more than
-//   four times what arrived, is moved only while it holds less than a
-//   quarter of its length, and never needs more than that length;
+// - with a stated length, the body grows fourfold each time it is full
+//   until that makes a quarter of the length, and then takes all of it: it
+//   is never more than four times what arrived, never more than that
+//   length, and moved only while it holds less than a quarter of it. The
+//   steps go by what the body holds when full, not by the bytes read, which
+//   stop a read short of it and would cost a last move of the whole body;
 // - without one, it grows in new pieces, each no larger than what arrived
 //   before it, that are never moved while they fill.
 Bytes& Grow(std::vector<Bytes>& pieces, std::size_t total, std::int64_t stated) {
@@ -88,7 +90,8 @@ Bytes& Grow(std::vector<Bytes>& pieces, std::size_t total, std::int64_t stated) 
   std::size_t size = piece.size();
   if (pieces.size() == 1 && stated > 0 && static_cast<std::uint64_t>(stated) >= total) {
     auto length = static_cast<std::size_t>(stated);
-    InetReserveRoom(piece, (length <= 4 * size ? length : std::max(4 * size, total)) - size);
+    std::size_t held = piece.capacity();
+    InetReserveRoom(piece, (length <= 4 * held ? length : std::max(4 * held, total)) - size);
     return piece;
   }
   if (size < kFirstReservation) return piece;
