@@ -77,12 +77,12 @@ Bytes Join(std::vector<Bytes>& pieces, std::size_t total) {
 
 // Where the body's next bytes go once its last piece is full. Memory follows
 // the bytes that came, never only the length the server announced:
-// - with a stated length, the body grows fourfold each time it is full
-//   until that makes a quarter of the length, and then takes all of it: it
-//   is never more than four times what arrived, never more than that
+// - with a stated length, the body's room grows fourfold each time it
+//   fills, and becomes the whole length once four times the room reaches
+//   it: never more than four times what arrived, never more than that
 //   length, and moved only while it holds less than a quarter of it. The
-//   steps go by what the body holds when full, not by the bytes read, which
-//   stop a read short of it and would cost a last move of the whole body;
+//   steps go by the room, not by the bytes read, which stop a read short of
+//   a full room and would cost a last move of the whole body;
 // - without one, it grows in new pieces, each no larger than what arrived
 //   before it, that are never moved while they fill.
 Bytes& Grow(std::vector<Bytes>& pieces, std::size_t total, std::int64_t stated) {
