@@ -1,4 +1,4 @@
-// kavoro-request: one call, the body on stdout, the outputs on stderr.
+// kavoro-request: one call per URL, each body on stdout, the outputs on stderr.
 
 #include <fcntl.h>
 #include <spawn.h>
