@@ -55,8 +55,33 @@ Exchange::~Exchange() {
 bool Exchange::Send() {
   if (!Configure()) return false;
   Run([this] { return answerComplete_; });
+  if (ConnectionDiedUnseen()) {
+    SendAgain();
+    Run([this] { return answerComplete_; });
+  }
   if (!answerComplete_ && !Failed()) Fail("the answer ended inside its header block");
   return answerComplete_;
+}
+
+// A connection opened ahead can be closed by the server between the check
+// that it is still open and the request. curl took it for a new connection,
+// so it does not send the request again, as it does on one it kept itself.
+bool Exchange::ConnectionDiedUnseen() const {
+  bool died = result_ == CURLE_GOT_NOTHING || result_ == CURLE_SEND_ERROR || result_ == CURLE_RECV_ERROR;
+  return tookParked_ && finished_ && died && hops_ == 0 && received_ == 0;
+}
+
+void Exchange::SendAgain() {
+  tookParked_ = false;
+  curl_multi_remove_handle(multi_, easy_);
+  headerBlock_.clear();
+  connected_ = false;
+  finished_ = false;
+  result_ = CURLE_OK;
+  curlError_[0] = '\0';
+  error_.clear();
+  CURLMcode code = curl_multi_add_handle(multi_, easy_);
+  if (code != CURLM_OK) Fail(curl_multi_strerror(code));
 }
 
 std::size_t Exchange::Read(char* out, std::size_t n) {
@@ -371,7 +396,9 @@ curl_socket_t Exchange::OnOpenSocket(void* self, curlsocktype purpose, curl_sock
   if (purpose == CURLSOCKTYPE_IPCXN && address->socktype == SOCK_STREAM) {
     int fd = TakeParkedSocket(&address->addr, address->addrlen);
     if (fd >= 0) {
-      static_cast<Exchange*>(self)->parkedSocket_ = fd;
+      auto* exchange = static_cast<Exchange*>(self);
+      exchange->parkedSocket_ = fd;
+      exchange->tookParked_ = true;
       return fd;
     }
   }

@@ -62,6 +62,8 @@ class Exchange {
   static int OnSocketOptions(void* self, curl_socket_t fd, curlsocktype);
 
   bool Configure();
+  bool ConnectionDiedUnseen() const;
+  void SendAgain();
   void ConfigureHop(const std::string& url, std::string_view host);
   bool DropCredentials();
   void FollowRedirect();
@@ -86,6 +88,7 @@ class Exchange {
   std::string proxy_;  // the proxy of the current hop; empty: direct
   std::string peer_;  // the first hop's scheme, host, port and proxy
   int parkedSocket_ = -1;  // a socket connected ahead, until curl takes it
+  bool tookParked_ = false;  // the request went into a connection opened ahead
   int hops_ = 0;
   std::string redirectTo_;
   int redirectStatus_ = 0;

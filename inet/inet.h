@@ -13,8 +13,9 @@
 // the block's Cookie and Authorization lines for the rest of the chain.
 // Requests on several threads at once are safe; one handle is meant for one
 // thread at a time. Connections are kept open between requests (see
-// InetCloseHandle, InetPreconnect); a request that finds its kept connection
-// closed by the server is sent again once, on a fresh one.
+// InetCloseHandle, InetPreconnect); a request that finds its kept or
+// preconnected connection closed by the server is sent again once, on a
+// fresh one.
 
 #include <chrono>
 #include <cstddef>

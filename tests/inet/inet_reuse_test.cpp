@@ -177,6 +177,33 @@ TEST_F(InetReuseTest, RequestUsesTheConnectionOpenedAhead) {
   EXPECT_EQ(recorded[0].body, "a=1");
 }
 
+// The server ends the connection opened ahead just as the request arrives,
+// unread and unanswered: the request goes again, once, on a fresh one.
+TEST_F(InetReuseTest, RequestIntoAConnectionOpenedAheadThatDiesGoesOnAFreshOne) {
+  RawHttpServer server([](const RecordedRequest& request, RawConnection& connection) {
+    if (request.connection == 1) {
+      connection.Close();
+      return;
+    }
+    connection.Send(kOk);
+  });
+  InetHandle root = InetOpen("TestAgent/1.0", INTERNET_OPEN_TYPE_DIRECT, nullptr);
+  ASSERT_TRUE(InetPreconnect(root, "127.0.0.1", server.Port(), false)) << InetLastError();
+  InetCloseHandle(root);
+  ASSERT_TRUE(WaitForConnections(server, 1));
+
+  FetchResult result = Fetch(To(server, "POST", "a=1"));
+  EXPECT_TRUE(result.sent) << result.error;
+  EXPECT_EQ(result.body, "ok");
+  EXPECT_EQ(server.Connections(), 2u);
+  auto recorded = server.Requests();
+  ASSERT_EQ(recorded.size(), 2u);
+  EXPECT_EQ(recorded[0].connection, 1u);
+  EXPECT_EQ(recorded[1].connection, 2u);
+  EXPECT_EQ(recorded[1].head, recorded[0].head);
+  EXPECT_EQ(recorded[1].body, "a=1");
+}
+
 // A server that ends the connection opened ahead before the request comes:
 // the request must not be sent into it.
 TEST_F(InetReuseTest, ConnectionOpenedAheadThatTheServerClosedIsNotUsed) {
