@@ -26,12 +26,13 @@ constexpr std::size_t kFirstReservation = std::size_t{1} << 20;
 // at the end needs this much beyond the body itself.
 constexpr std::size_t kLargestPiece = std::size_t{8} << 20;
 
+bool IsSecure(const Text& url) { return CompareText(ToLowerCase(TextLeft(url, 5)), "https") == 0; }
+
 std::uint32_t RequestFlags(const Text& url, bool cookiesSupplied, int noRedirect) {
   std::uint32_t flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NEED_FILE;
   if (cookiesSupplied) flags |= INTERNET_FLAG_NO_COOKIES;
   if (noRedirect != 0) flags |= INTERNET_FLAG_NO_AUTO_REDIRECT;
-  flags |= CompareText(ToLowerCase(TextLeft(url, 5)), "https") == 0 ? INTERNET_FLAG_SECURE
-                                                                     : INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS;
+  flags |= IsSecure(url) ? INTERNET_FLAG_SECURE : INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS;
   return flags;
 }
 
@@ -76,9 +77,12 @@ Bytes Join(std::vector<Bytes>& pieces, std::size_t total) {
 
 // Where the body's next bytes go once its last piece is full. Memory follows
 // the bytes that came, never only the length the server announced:
-// - with a stated length, the body doubles until a quarter of that length
-//   has arrived and then takes all of it, so it is moved only while it holds
-//   less than half its length and never needs more than that length;
+// - with a stated length, the body's room grows fourfold each time it
+//   fills, and becomes the whole length once four times the room reaches
+//   it: never more than four times what arrived, never more than that
+//   length, and moved only while it holds less than a quarter of it. The
+//   steps go by the room, not by the bytes read, which stop a read short of
+//   a full room and would cost a last move of the whole body;
 // - without one, it grows in new pieces, each no larger than what arrived
 //   before it, that are never moved while they fill.
 Bytes& Grow(std::vector<Bytes>& pieces, std::size_t total, std::int64_t stated) {
@@ -86,7 +90,8 @@ Bytes& Grow(std::vector<Bytes>& pieces, std::size_t total, std::int64_t stated) 
   std::size_t size = piece.size();
   if (pieces.size() == 1 && stated > 0 && static_cast<std::uint64_t>(stated) >= total) {
     auto length = static_cast<std::size_t>(stated);
-    InetReserveRoom(piece, (length <= 4 * size ? length : std::max(2 * size, total)) - size);
+    std::size_t held = piece.capacity();
+    InetReserveRoom(piece, (length <= 4 * held ? length : std::max(4 * held, total)) - size);
     return piece;
   }
   if (size < kFirstReservation) return piece;
@@ -208,6 +213,21 @@ Bytes HttpRequest(const Text& url, int method, const Text& postText, OptionalRef
   if (CompareText(locationText, Text()) == 0) locationText = rawHeaderText;
   return answer;
 }
+
+bool HttpPreconnect(const Text& url) {
+  lastError.clear();
+  InetHandle root = InetOpen("", INTERNET_OPEN_TYPE_PRECONFIG, nullptr);
+  if (!root) {
+    lastError = Reason(InetLastError());
+    return false;
+  }
+  bool connected = InetPreconnect(root, UrlHost(url).CStr(), UrlPort(url), IsSecure(url));
+  if (!connected) lastError = Reason(InetLastError());
+  InetCloseHandle(root);
+  return connected;
+}
+
+void HttpCloseIdleConnections() { InetCloseIdleConnections(); }
 
 std::string HttpRequestLastError() { return lastError; }
 

@@ -44,6 +44,18 @@ Bytes HttpRequest(const Text& url, int method = 0, const Text& postText = Text()
                   OptionalRef<Bytes> postBytes = {}, const std::optional<Text>& proxy = std::nullopt,
                   OptionalRef<Text> rawHeaders = {});
 
+// Opens a connection to url's host and port ahead of a request, sending
+// nothing, so that the next HttpRequest there finds it ready; it is closed
+// if no request comes within the client's keep time. Reached directly only:
+// when the environment names a proxy for the host, nothing is opened. False
+// when no connection was opened; why is told by HttpRequestLastError.
+bool HttpPreconnect(const Text& url);
+
+// Closes the connections that earlier requests left open and those opened
+// ahead, once the program is done with its servers (a server waiting on
+// them need not wait for its own idle limit).
+void HttpCloseIdleConnections();
+
 // Why the calling thread's last HttpRequest failed (the connection refused, a
 // time limit, a broken answer, a bad host, "answer larger than N bytes" ...);
 // empty when that request succeeded.

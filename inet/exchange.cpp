@@ -1,9 +1,12 @@
 #include "inet/exchange.h"
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "inet/connection_pool.h"
 #include "inet/header_list.h"
 #include "inet/host_name.h"
 #include "inet/redirect_target.h"
@@ -44,7 +47,7 @@ Exchange::Exchange(ExchangeSettings settings) : settings_(std::move(settings)) {
 Exchange::~Exchange() {
   if (multi_ && easy_) curl_multi_remove_handle(multi_, easy_);
   if (easy_) curl_easy_cleanup(easy_);
-  if (multi_) curl_multi_cleanup(multi_);
+  if (multi_) GiveMulti(multi_, peer_);
   curl_slist_free_all(headerList_);
   curl_slist_free_all(proxyHeaderList_);
 }
@@ -52,8 +55,33 @@ Exchange::~Exchange() {
 bool Exchange::Send() {
   if (!Configure()) return false;
   Run([this] { return answerComplete_; });
+  if (ConnectionDiedUnseen()) {
+    SendAgain();
+    Run([this] { return answerComplete_; });
+  }
   if (!answerComplete_ && !Failed()) Fail("the answer ended inside its header block");
   return answerComplete_;
+}
+
+// A connection opened ahead can be closed by the server between the check
+// that it is still open and the request. curl took it for a new connection,
+// so it does not send the request again, as it does on one it kept itself.
+bool Exchange::ConnectionDiedUnseen() const {
+  bool died = result_ == CURLE_GOT_NOTHING || result_ == CURLE_SEND_ERROR || result_ == CURLE_RECV_ERROR;
+  return tookParked_ && finished_ && died && hops_ == 0 && received_ == 0;
+}
+
+void Exchange::SendAgain() {
+  tookParked_ = false;
+  curl_multi_remove_handle(multi_, easy_);
+  headerBlock_.clear();
+  connected_ = false;
+  finished_ = false;
+  result_ = CURLE_OK;
+  curlError_[0] = '\0';
+  error_.clear();
+  CURLMcode code = curl_multi_add_handle(multi_, easy_);
+  if (code != CURLM_OK) Fail(curl_multi_strerror(code));
 }
 
 std::size_t Exchange::Read(char* out, std::size_t n) {
@@ -91,11 +119,10 @@ bool Exchange::Configure() {
     Fail("bad host name \"" + s.host + "\"");
     return false;
   }
-  multi_ = curl_multi_init();
   easy_ = curl_easy_init();
   headerList_ = HeaderList(s.headers);
   proxyHeaderList_ = curl_slist_append(nullptr, "Proxy-Connection:");
-  if (!multi_ || !easy_ || !headerList_ || !proxyHeaderList_) {
+  if (!easy_ || !headerList_ || !proxyHeaderList_) {
     Fail("out of memory");
     return false;
   }
@@ -109,6 +136,10 @@ bool Exchange::Configure() {
   curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
   curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &Exchange::OnConnected);
   curl_easy_setopt(e, CURLOPT_PREREQDATA, this);
+  curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &Exchange::OnOpenSocket);
+  curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, this);
+  curl_easy_setopt(e, CURLOPT_SOCKOPTFUNCTION, &Exchange::OnSocketOptions);
+  curl_easy_setopt(e, CURLOPT_SOCKOPTDATA, this);
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(e, CURLOPT_HTTP_CONTENT_DECODING, 0L);
@@ -153,6 +184,13 @@ bool Exchange::Configure() {
   curl_easy_setopt(e, CURLOPT_REQUEST_TARGET,
                    (!s.secure && ProxyWantsAbsoluteTarget(proxy_) ? url_ : target).c_str());
 
+  // The multi handle holds the connections that earlier exchanges left open.
+  peer_ = origin_ + " " + proxy_;
+  multi_ = TakeMulti(peer_);
+  if (!multi_) {
+    Fail("out of memory");
+    return false;
+  }
   CURLMcode code = curl_multi_add_handle(multi_, easy_);
   if (code != CURLM_OK) {
     Fail(curl_multi_strerror(code));
@@ -352,6 +390,28 @@ size_t Exchange::OnBody(char* data, size_t size, size_t count, void* self) {
   exchange->pending_.insert(exchange->pending_.end(), data, data + total);
   exchange->received_ += total;
   return total;
+}
+
+curl_socket_t Exchange::OnOpenSocket(void* self, curlsocktype purpose, curl_sockaddr* address) {
+  if (purpose == CURLSOCKTYPE_IPCXN && address->socktype == SOCK_STREAM) {
+    int fd = TakeParkedSocket(&address->addr, address->addrlen);
+    if (fd >= 0) {
+      auto* exchange = static_cast<Exchange*>(self);
+      exchange->parkedSocket_ = fd;
+      exchange->tookParked_ = true;
+      return fd;
+    }
+  }
+  int fd = socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+  return fd < 0 ? CURL_SOCKET_BAD : fd;
+}
+
+int Exchange::OnSocketOptions(void* self, curl_socket_t fd, curlsocktype) {
+  auto* exchange = static_cast<Exchange*>(self);
+  if (fd != exchange->parkedSocket_) return CURL_SOCKOPT_OK;
+  // Numbers of closed sockets come back; only this one was connected ahead.
+  exchange->parkedSocket_ = -1;
+  return CURL_SOCKOPT_ALREADY_CONNECTED;
 }
 
 int Exchange::OnConnected(void* self, char*, char*, int, int) {

@@ -1,6 +1,8 @@
 #pragma once
-// One HTTP exchange on its own curl handles: the request, any redirects, and
-// the final answer's header block and body. The body streams through a small
+// One HTTP exchange on its own curl easy handle: the request, any redirects,
+// and the final answer's header block and body. Its multi handle, with the
+// connections earlier exchanges left open, is the pool's while it is idle; a
+// connection the exchange leaves in the middle of an answer is closed. The body streams through a small
 // buffer: the transfer pauses while the reader lags, so a body is never held
 // here whole.
 
@@ -56,8 +58,12 @@ class Exchange {
   static size_t OnHeader(char* data, size_t size, size_t count, void* self);
   static size_t OnBody(char* data, size_t size, size_t count, void* self);
   static int OnConnected(void* self, char*, char*, int, int);
+  static curl_socket_t OnOpenSocket(void* self, curlsocktype purpose, curl_sockaddr* address);
+  static int OnSocketOptions(void* self, curl_socket_t fd, curlsocktype);
 
   bool Configure();
+  bool ConnectionDiedUnseen() const;
+  void SendAgain();
   void ConfigureHop(const std::string& url, std::string_view host);
   bool DropCredentials();
   void FollowRedirect();
@@ -80,6 +86,9 @@ class Exchange {
   std::string origin_;  // where the caller's cookies and credentials belong
   bool credentialsDropped_ = false;
   std::string proxy_;  // the proxy of the current hop; empty: direct
+  std::string peer_;  // the first hop's scheme, host, port and proxy
+  int parkedSocket_ = -1;  // a socket connected ahead, until curl takes it
+  bool tookParked_ = false;  // the request went into a connection opened ahead
   int hops_ = 0;
   std::string redirectTo_;
   int redirectStatus_ = 0;

@@ -7,12 +7,16 @@
 #include <mutex>
 #include <string_view>
 
+#include "inet/connect_socket.h"
+#include "inet/connection_pool.h"
 #include "inet/handle_table.h"
+#include "inet/host_name.h"
 
 namespace {
 
 std::atomic<long long> connectLimitMs{InetTimeouts{}.connect.count()};
 std::atomic<long long> idleLimitMs{InetTimeouts{}.idle.count()};
+std::atomic<long long> keepMs{InetTimeouts{}.keep.count()};
 std::mutex trustedCertificatesMutex;
 std::string trustedCertificates;
 
@@ -187,15 +191,42 @@ bool InetQueryRawHeaders(InetHandle request, char* buffer, std::size_t* length) 
   return true;
 }
 
+bool InetPreconnect(InetHandle root, const char* host, int port, bool secure) {
+  auto object = FindHandle(root, InetKind::kRoot, "InetPreconnect");
+  if (!object) return false;
+  std::lock_guard lock(object->mutex);
+  std::string_view name = OrEmpty(host);
+  if (!IsHostName(name) || port < 0 || port > 65535) {
+    RecordFailure(object.get(), "InetPreconnect: bad host or port");
+    return false;
+  }
+  if (!ProxyFor(object->proxies, secure, name).empty()) {
+    RecordFailure(object.get(), "InetPreconnect: the host is reached through a proxy");
+    return false;
+  }
+  std::string error;
+  int fd = ConnectSocket(std::string(name), port != 0 ? port : secure ? 443 : 80, InetGetTimeouts().connect, error);
+  if (fd < 0) {
+    RecordFailure(object.get(), "InetPreconnect: " + error);
+    return false;
+  }
+  ParkSocket(fd);
+  return true;
+}
+
+void InetCloseIdleConnections() { CloseIdleConnections(); }
+
 bool InetCloseHandle(InetHandle handle) { return RemoveHandle(handle) != nullptr; }
 
 void InetSetTimeouts(const InetTimeouts& timeouts) {
   connectLimitMs = timeouts.connect.count();
   idleLimitMs = timeouts.idle.count();
+  keepMs = timeouts.keep.count();
 }
 
 InetTimeouts InetGetTimeouts() {
-  return {std::chrono::milliseconds(connectLimitMs.load()), std::chrono::milliseconds(idleLimitMs.load())};
+  return {std::chrono::milliseconds(connectLimitMs.load()), std::chrono::milliseconds(idleLimitMs.load()),
+          std::chrono::milliseconds(keepMs.load())};
 }
 
 void InetSetTrustedCertificates(const std::string& pemFile) {

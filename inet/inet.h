@@ -12,7 +12,10 @@
 // leaves the site of the first request, or goes from https to http, drops
 // the block's Cookie and Authorization lines for the rest of the chain.
 // Requests on several threads at once are safe; one handle is meant for one
-// thread at a time.
+// thread at a time. Connections are kept open between requests (see
+// InetCloseHandle, InetPreconnect); a request that finds its kept or
+// preconnected connection closed by the server is sent again once, on a
+// fresh one.
 
 #include <chrono>
 #include <cstddef>
@@ -88,7 +91,23 @@ std::int64_t InetContentLength(InetHandle request);
 // small reads faults in cheaply (large pages where the system has them).
 void InetReserveRoom(std::vector<std::uint8_t>& body, std::size_t room);
 
-// Closes a handle of any kind; a request handle's exchange ends with it.
+// Opens a connection to host and port (0: the default of the scheme that
+// secure names), sending nothing, and keeps it for the next request that
+// connects to that address: the request starts without waiting for a
+// connect. Waits for the name lookup, then at most the connect time limit
+// for the connection. An unused connection is closed after the keep time.
+// False when none could be opened, and when the root handle names a proxy
+// for that host: those requests connect as usual.
+bool InetPreconnect(InetHandle root, const char* host, int port, bool secure);
+
+// Closes every connection kept or opened ahead that no request is using,
+// for a program that is done with its servers.
+void InetCloseIdleConnections();
+
+// Closes a handle of any kind; a request handle's exchange ends with it. An
+// exchange that ends before its answer was read to the end closes its
+// connection; one read to the end leaves it open for the next request to
+// the same scheme, host, port and proxy.
 bool InetCloseHandle(InetHandle handle);
 
 // Why the calling thread's last failed call failed.
@@ -98,10 +117,14 @@ std::string InetHandleError(InetHandle handle);
 
 // An exchange fails when it cannot connect within `connect`, or when it
 // receives nothing for `idle` once connected; what was read until then is
-// the body. The limits apply to requests sent after the change.
+// the body. A connection left unused for `keep` is closed. The limits apply
+// to requests sent, and connections left open, after the change.
 struct InetTimeouts {
   std::chrono::milliseconds connect{60000};
   std::chrono::milliseconds idle{30000};
+  // Shorter than the idle limit of common servers, so that the client, not
+  // the server, usually ends an idle connection.
+  std::chrono::milliseconds keep{25000};
 };
 void InetSetTimeouts(const InetTimeouts& timeouts);
 InetTimeouts InetGetTimeouts();

@@ -8,13 +8,16 @@
 namespace {
 
 constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+constexpr std::uintptr_t kPage = 4096;
 
 // Filling a fresh buffer faults in each of its small pages, which costs more
-// than the copying itself; large pages spare nearly all of those faults.
+// than the copying itself; large pages spare nearly all of those faults. The
+// advice covers the buffer's pages from its first: the system places a large
+// page wherever a whole aligned one fits inside them.
 void AdviseLargePages(std::uint8_t* data, std::size_t size) {
-  std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
-  std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kLargePage - 1);
-  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  std::uintptr_t start = reinterpret_cast<std::uintptr_t>(data) & ~(kPage - 1);
+  std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kPage - 1);
+  if (end - start >= kLargePage) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
 
 }  // namespace

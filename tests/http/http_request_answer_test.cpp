@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -374,6 +375,36 @@ TEST(HttpRequestCeilingTest, ACookieStaysBehindWhenARedirectLeavesTheHost) {
   EXPECT_NE(requests[0].head.find("\r\nCookie: PHPSESSID=secret\r\n"), std::string::npos);
   EXPECT_EQ(requests[1].head.find("Cookie"), std::string::npos) << requests[1].head;
   EXPECT_NE(requests[1].head.find("\r\nAccept-Language: zh-cn\r\n"), std::string::npos);
+}
+
+// The address in two round trips: a connection opened while the user reads
+// the captcha carries the verification, and the download page follows on it.
+TEST(HttpRequestConnectionTest, VerificationAndPageGoOverTheConnectionOpenedAhead) {
+  RawHttpServer server([](const RecordedRequest& request, RawConnection& connection) {
+    connection.Send(request.RequestLine().compare(0, 4, "POST") == 0
+                        ? "HTTP/1.1 200 OK\r\nSet-Cookie: v=1; path=/\r\nContent-Length: 2\r\n\r\nok"
+                        : "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\npage");
+  });
+  ASSERT_TRUE(HttpPreconnect(server.Url("/"))) << HttpRequestLastError();
+  for (int i = 0; i < 500 && server.Connections() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(server.Connections(), 1u);
+
+  Text jar;
+  EXPECT_EQ(BodyText(HttpRequest(server.Url("/downcode.php"), 1, "action=yz&id=1&code=ab12", jar)), "ok");
+  EXPECT_EQ(BodyText(HttpRequest(server.Url("/dd.php?file_key=1&p=0"), 0, Text(), jar)), "page");
+  EXPECT_EQ(server.Connections(), 1u);
+  auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].body, "action=yz&id=1&code=ab12");
+  EXPECT_EQ(requests[1].HeaderLines().back(), "Cookie: v=1");
+}
+
+TEST(HttpRequestConnectionTest, PreconnectThatFailsSaysWhy) {
+  RefusingPort refusing;
+  EXPECT_FALSE(HttpPreconnect("http://127.0.0.1:" + std::to_string(refusing.Port()) + "/"));
+  EXPECT_NE(HttpRequestLastError().find("cannot connect to 127.0.0.1"), std::string::npos) << HttpRequestLastError();
+  EXPECT_FALSE(HttpPreconnect("http://a b/"));
+  EXPECT_FALSE(HttpRequestLastError().empty());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// kavoro-request: one call, the body on stdout, the outputs on stderr.
+// kavoro-request: one call per URL, each body on stdout, the outputs on stderr.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -246,12 +246,33 @@ TEST(KavoroRequestTest, ASuppliedProxyServesEveryHostAndNoneMeansTheEnvironment)
   EXPECT_EQ(requests[1].RequestLine(), "GET http://kavoro.test/b HTTP/1.1");
 }
 
+TEST(KavoroRequestTest, RequestsEachUrlInTurnOverOneConnection) {
+  RawHttpServer server([](const RecordedRequest& request, RawConnection& connection) {
+    const std::string body = request.RequestLine().substr(5, 2);
+    connection.Send("HTTP/1.1 200 OK\r\nSet-Cookie: " + body + "=1; path=/\r\nContent-Length: 2\r\n\r\n" + body);
+  });
+  ToolRun run = RunTool({"--cookies", "", server.Url("/p1"), server.Url("/p2"), server.Url("/p3")});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "p1p2p3");
+  std::istringstream err(run.err);
+  std::vector<std::string> cookieLines;
+  for (std::string line; std::getline(err, line);) {
+    if (line.compare(0, 9, "cookies: ") == 0) cookieLines.push_back(line);
+  }
+  // The jar carries each answer's cookies into the next request.
+  EXPECT_EQ(cookieLines, (std::vector<std::string>{"cookies: p1=1", "cookies: p2=1; p1=1", "cookies: p3=1; p2=1; p1=1"}));
+  EXPECT_EQ(server.Connections(), 1u);
+  auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[2].HeaderLines().back(), "Cookie: p2=1; p1=1");
+  EXPECT_EQ(requests[2].HeaderLines()[2], "Referer: " + server.Url("/p3"));
+}
+
 TEST(KavoroRequestTest, RejectsABadCommandLine) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {},
            {"--post"},
            {"--bogus", "http://x/"},
-           {"http://x/", "http://y/"},
            {"--max-bytes", "0", "http://x/"},
            {"--max-bytes", "-1", "http://x/"},
            {"--max-bytes", "12k", "http://x/"},

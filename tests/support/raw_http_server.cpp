@@ -169,21 +169,39 @@ bool RawHttpServer::WaitForRequests(std::size_t n) const {
   return recorded_.wait_for(lock, std::chrono::seconds(5), [&] { return requests_.size() >= n; });
 }
 
+std::size_t RawHttpServer::Connections() const {
+  std::lock_guard lock(mutex_);
+  return connectionCount_;
+}
+
+std::size_t RawHttpServer::ClosedByClient() const {
+  std::lock_guard lock(mutex_);
+  return closedByClient_;
+}
+
+bool RawHttpServer::WaitForClosedByClient(std::size_t n, std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  return recorded_.wait_for(lock, timeout, [&] { return closedByClient_ >= n; });
+}
+
 void RawHttpServer::AcceptLoop() {
   while (WaitFor(listener_, POLLIN, stopping_)) {
     int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) continue;
     std::lock_guard lock(mutex_);
     openFds_.push_back(fd);
-    connections_.emplace_back([this, fd] { Serve(fd); });
+    std::size_t number = ++connectionCount_;
+    connections_.emplace_back([this, fd, number] { Serve(fd, number); });
   }
 }
 
-void RawHttpServer::Serve(int fd) {
+void RawHttpServer::Serve(int fd, std::size_t number) {
   std::string buffer;
   RawConnection connection(fd, stopping_);
   RecordedRequest request;
+  request.connection = number;
   while (!connection.Closed() && ReadRequest(fd, buffer, request, stopping_)) {
+    ++request.onConnection;
     {
       std::lock_guard lock(mutex_);
       requests_.push_back(request);
@@ -192,7 +210,11 @@ void RawHttpServer::Serve(int fd) {
     reply_(request, connection);
   }
   if (!connection.WasReset()) shutdown(fd, SHUT_WR);
-  std::lock_guard lock(mutex_);
-  openFds_.erase(std::find(openFds_.begin(), openFds_.end(), fd));
-  close(fd);
+  {
+    std::lock_guard lock(mutex_);
+    if (!connection.Closed() && !stopping_) ++closedByClient_;
+    openFds_.erase(std::find(openFds_.begin(), openFds_.end(), fd));
+    close(fd);
+  }
+  recorded_.notify_all();
 }

@@ -5,6 +5,7 @@
 // mid-body, a stall, endless headers).
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -16,6 +17,8 @@
 struct RecordedRequest {
   std::string head;  // the request line and header lines, each ending in CR LF, then CR LF
   std::string body;
+  std::size_t connection = 0;  // which connection carried it, counting accepts from 1
+  std::size_t onConnection = 0;  // its place among that connection's requests, from 1
 
   std::string RequestLine() const;
   // The header lines without their CR LF, the request line left out.
@@ -63,10 +66,16 @@ class RawHttpServer {
   std::vector<RecordedRequest> Requests() const;
   // Waits up to a few seconds for the n-th request to be recorded.
   bool WaitForRequests(std::size_t n) const;
+  // Connections accepted so far.
+  std::size_t Connections() const;
+  // Connections that the client closed, the server still open.
+  std::size_t ClosedByClient() const;
+  // Waits up to timeout for the n-th connection closed by the client.
+  bool WaitForClosedByClient(std::size_t n, std::chrono::milliseconds timeout) const;
 
  private:
   void AcceptLoop();
-  void Serve(int fd);
+  void Serve(int fd, std::size_t number);
 
   Reply reply_;
   int listener_ = -1;
@@ -76,6 +85,8 @@ class RawHttpServer {
   mutable std::mutex mutex_;
   mutable std::condition_variable recorded_;
   std::vector<RecordedRequest> requests_;
+  std::size_t connectionCount_ = 0;
+  std::size_t closedByClient_ = 0;
   std::vector<std::thread> connections_;
   std::vector<int> openFds_;
 };

@@ -11,6 +11,9 @@ TestHttpServer::TestHttpServer(const std::function<void(httplib::Server&)>& rout
     std::lock_guard lock(mutex_);
     requests_.push_back({request.method, request.target, request.headers, request.body});
   });
+  // One request per connection: a connection the client keeps open would
+  // hold stop() for the whole keep-alive timeout.
+  server_.set_keep_alive_max_count(1);
   port_ = server_.bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("cannot listen on loopback");
   thread_ = std::thread([this] { server_.listen_after_bind(); });

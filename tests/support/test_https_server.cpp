@@ -66,6 +66,8 @@ TestHttpsServer::TestHttpsServer(const std::function<void(httplib::Server&)>& ro
   // The server takes references of its own to the key and the certificate.
   server_ = std::make_unique<httplib::SSLServer>(made.certificate, made.key);
   routes(*server_);
+  // One request per connection, as in TestHttpServer.
+  server_->set_keep_alive_max_count(1);
   port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) {
     unlink(path);

@@ -1,5 +1,5 @@
-// kavoro-request: one HttpRequest call from the command line, for trying the
-// request routine against a server by hand.
+// kavoro-request: HttpRequest calls from the command line, one per URL, for
+// trying the request routine against a server by hand.
 
 #include <charconv>
 #include <chrono>
@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "http/http_request.h"
 #include "inet/inet.h"
@@ -18,9 +19,12 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: kavoro-request [--post TEXT] [--cookies TEXT] [--headers TEXT] [--no-redirect]\n"
-    "                      [--proxy HOST:PORT] [--max-bytes N] [--timeout MS] URL\n"
-    "Writes the body to stdout and the routine's outputs to stderr, then\n"
-    "\"error: REASON\" when the exchange failed. In --headers, \\r\\n written as\n"
+    "                      [--proxy HOST:PORT] [--max-bytes N] [--timeout MS] URL [URL...]\n"
+    "Requests each URL in turn, with the same options, over the connections\n"
+    "kept open from the requests before. For each, writes the body to stdout and\n"
+    "the routine's outputs to stderr, then \"error: REASON\" when the exchange\n"
+    "failed. The cookies of --cookies, merged with those each answer sets, go\n"
+    "with the next request. In --headers, \\r\\n written as\n"
     "those four characters stands for a line break. --max-bytes fails an answer\n"
     "whose body is larger than N bytes; without it a body may be of any size.\n"
     "--timeout gives up on a connection or an answer silent for MS milliseconds.\n";
@@ -65,6 +69,26 @@ int Usage(const char* problem) {
   return 2;
 }
 
+// One call, printed: the body to stdout, the routine's outputs to stderr.
+void Request(const Text& url, int method, const Text& postText, std::optional<Text>& cookies,
+             const Text& extraHeaders, int noRedirect, const std::optional<Text>& proxy) {
+  Text headers = extraHeaders;
+  Text newCookies, location, rawHeaders;
+  Bytes body = HttpRequest(url, method, postText, cookies ? OptionalRef<Text>(*cookies) : OptionalRef<Text>(),
+                           newCookies, headers, location, noRedirect, {}, proxy, rawHeaders);
+
+  if (!body.empty()) std::fwrite(body.data(), 1, body.size(), stdout);
+  std::fflush(stdout);
+  PrintValue("rawHeaders", rawHeaders);
+  PrintValue("newCookies", newCookies);
+  PrintValue("location", location);
+  if (cookies) PrintValue("cookies", *cookies);
+  PrintValue("extraHeaders", headers);
+  // A failed exchange is an answer of this tool, not a failure of it.
+  std::string error = HttpRequestLastError();
+  if (!error.empty()) std::fprintf(stderr, "error: %s\n", error.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -80,7 +104,7 @@ int main(int argc, char** argv) {
   Text extraHeaders;
   int noRedirect = 0;
   std::optional<Text> proxy;
-  std::optional<Text> url;
+  std::vector<Text> urls;
   std::size_t maxBytes = 0;
 
   for (int i = 1; i < argc; ++i) {
@@ -103,34 +127,24 @@ int main(int argc, char** argv) {
     } else if (arg == "--timeout") {
       std::size_t ms = 0;
       if (!ReadCount(argv[++i], ms) || ms > 86400000) return Usage("--timeout takes milliseconds above 0");
-      InetSetTimeouts({std::chrono::milliseconds(ms), std::chrono::milliseconds(ms)});
+      InetTimeouts timeouts;
+      timeouts.connect = timeouts.idle = std::chrono::milliseconds(ms);
+      InetSetTimeouts(timeouts);
     } else if (arg == "--no-redirect") {
       noRedirect = 1;
     } else if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
-    } else if (arg.substr(0, 2) == "--" || url) {
+    } else if (arg.substr(0, 2) == "--") {
       return Usage(("unexpected argument " + std::string(arg)).c_str());
     } else {
-      url = Text(arg);
+      urls.emplace_back(arg);
     }
   }
-  if (!url) return Usage("no URL");
+  if (urls.empty()) return Usage("no URL");
 
-  Text newCookies, location, rawHeaders;
   AnswerCeiling ceiling(maxBytes);
-  Bytes body = HttpRequest(*url, method, postText, cookies ? OptionalRef<Text>(*cookies) : OptionalRef<Text>(),
-                           newCookies, extraHeaders, location, noRedirect, {}, proxy, rawHeaders);
-
-  if (!body.empty()) std::fwrite(body.data(), 1, body.size(), stdout);
-  std::fflush(stdout);
-  PrintValue("rawHeaders", rawHeaders);
-  PrintValue("newCookies", newCookies);
-  PrintValue("location", location);
-  if (cookies) PrintValue("cookies", *cookies);
-  PrintValue("extraHeaders", extraHeaders);
-  // A failed exchange is an answer of this tool, not a failure of it.
-  std::string error = HttpRequestLastError();
-  if (!error.empty()) std::fprintf(stderr, "error: %s\n", error.c_str());
+  for (const Text& url : urls) Request(url, method, postText, cookies, extraHeaders, noRedirect, proxy);
   return 0;
 }
+
