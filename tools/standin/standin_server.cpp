@@ -320,6 +320,9 @@ Standin::Standin(int port, bool logRequests) : state_(std::make_unique<State>())
     s.HoldAsFarAway();
   });
   s.server.new_task_queue = [&s] { return new ConnectionThreads(s.connections); };
+  // An answer's head and body go in separate writes: with Nagle's rule the
+  // body would wait for the client's delayed acknowledgement of the head.
+  s.server.set_tcp_nodelay(true);
   s.port = port == 0 ? s.server.bind_to_any_port("127.0.0.1") : (s.server.bind_to_port("127.0.0.1", port) ? port : -1);
   if (s.port <= 0) throw std::runtime_error("the stand-in cannot listen on the port");
   s.thread = std::thread([&s] { s.server.listen_after_bind(); });
