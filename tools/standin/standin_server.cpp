@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <stdexcept>
 #include <strings.h>
 #include <thread>
+#include <vector>
 
 #include "tools/standin/captcha_picture.h"
 
@@ -102,26 +104,40 @@ class ConnectionThreads : public httplib::TaskQueue {
 
   void enqueue(std::function<void()> task) override {
     ServedConnection stamp{++accepted_, Clock::now(), 0};
+    auto done = std::make_shared<std::atomic<bool>>(false);
     std::lock_guard lock(mutex_);
-    threads_.emplace_back([stamp, task = std::move(task)] {
-      servedConnection = stamp;
-      task();
+    // Threads of connections that ended are joined here, so that a long run
+    // does not keep them all.
+    std::erase_if(workers_, [](Worker& worker) {
+      if (!*worker.done) return false;
+      worker.thread.join();
+      return true;
     });
+    workers_.push_back({std::thread([stamp, done, task = std::move(task)] {
+                          servedConnection = stamp;
+                          task();
+                          *done = true;
+                        }),
+                        done});
   }
 
   void shutdown() override {
-    std::vector<std::thread> threads;
+    std::vector<Worker> workers;
     {
       std::lock_guard lock(mutex_);
-      threads.swap(threads_);
+      workers.swap(workers_);
     }
-    for (std::thread& thread : threads) thread.join();
+    for (Worker& worker : workers) worker.thread.join();
   }
 
  private:
+  struct Worker {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
   std::atomic<std::size_t>& accepted_;
   std::mutex mutex_;
-  std::vector<std::thread> threads_;
+  std::vector<Worker> workers_;
 };
 
 std::string Escaped(const std::string& text) {
