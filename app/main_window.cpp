@@ -61,11 +61,15 @@ MainWindow::MainWindow(ServiceSession& session) : session_(session) {
 
 void MainWindow::RefreshCaptcha() {
   work_.PostReplaceable([this, alive = std::weak_ptr<int>(alive_)] {
+    Bytes picture = session_.RefreshCaptcha();
+    const bool shown = !picture.empty();
     // Handed over in the order the refreshes ran, so the picture shown last
     // is the one whose cookies the jar holds.
-    PostToWindowThread([alive, picture = session_.RefreshCaptcha()] {
+    PostToWindowThread([alive, picture = std::move(picture)] {
       if (!alive.expired()) WriteControlPicture(captchaPictureBox, picture);
     });
+    // After the picture is on its way, so that showing it waits for nothing.
+    if (shown) session_.PreconnectVerification();
   });
 }
 

@@ -1,5 +1,35 @@
-# The HTTP request routine, over the client in inet/.
+# The HTTP request routine, over the client in inet/. Tests and tools link
+# it directly; the program gets it as a module loaded on first use, so that
+# curl's libraries are not loaded before its window is shown.
 add_library(kavoro_http_request http_request.cpp request_agent.cpp)
 target_include_directories(kavoro_http_request PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(kavoro_http_request PUBLIC kavoro_http kavoro_text PRIVATE kavoro_inet)
 kavoro_gbk_literals(kavoro_http_request)
+
+# Linked into the module as well as into programs.
+set_target_properties(kavoro_text kavoro_http kavoro_http_request kavoro_inet
+  PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+include(GNUInstallDirs)
+set(KAVORO_NETWORK_MODULE_DIR ${CMAKE_INSTALL_LIBDIR}/kavoro)
+# Where the module is, seen from the program's folder: the same in the build
+# tree as once installed.
+file(RELATIVE_PATH network_module_from_program
+  ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_PREFIX}/${KAVORO_NETWORK_MODULE_DIR})
+
+add_library(kavoro_network MODULE network_module.cpp)
+target_link_libraries(kavoro_network PRIVATE kavoro_http_request)
+# It offers its one entry point and nothing of what it holds.
+target_link_options(kavoro_network PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined)
+set_target_properties(kavoro_network PROPERTIES
+  PREFIX "" CXX_VISIBILITY_PRESET hidden
+  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${KAVORO_NETWORK_MODULE_DIR})
+install(TARGETS kavoro_network LIBRARY DESTINATION ${KAVORO_NETWORK_MODULE_DIR})
+
+add_library(kavoro_http_request_loaded STATIC http_request_loaded.cpp)
+target_include_directories(kavoro_http_request_loaded PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(kavoro_http_request_loaded PUBLIC kavoro_http kavoro_text PRIVATE ${CMAKE_DL_LIBS})
+target_compile_definitions(kavoro_http_request_loaded PRIVATE
+  KAVORO_NETWORK_MODULE="${network_module_from_program}/kavoro_network.so")
+# The program cannot run without it.
+add_dependencies(kavoro_http_request_loaded kavoro_network)

@@ -55,6 +55,10 @@ Bytes ServiceSession::RefreshCaptcha() {
   return HttpRequest(ConcatText("http://", serviceWwwHost_, "/downcode.php"), 0, Text(), cookieJar_, cookieJar_);
 }
 
+bool ServiceSession::PreconnectVerification() {
+  return HttpPreconnect(ConcatText("http://", serviceHost_, "/"));
+}
+
 ResolutionOutcome ServiceSession::ResolveDownloadAddress(const Text& typedId, const Text& typedCode) {
   if (auto missing = MissingInput(typedId, typedCode)) return *missing;
   const Text downloadId = DownloadIdFromInput(typedId, serviceHost_, serviceWwwHost_);

@@ -39,6 +39,13 @@ class ServiceSession {
   // of the service, a captcha above kProgramAnswerCeiling is refused.
   Bytes RefreshCaptcha();
 
+  // Opens, sending nothing, the connection that the next verification will
+  // go over, so that a click finds it ready: for a captcha shown. Blocks for
+  // the lookup and the connect, so it belongs where the session's requests
+  // run. A connection left unused past the client's keep time is closed and
+  // the verification connects afresh. False when none could be opened.
+  bool PreconnectVerification();
+
   // Verifies the code for the ID with the service and fetches the download
   // page with the cookies the verification left, both under one hold of the
   // jar so that no refresh renews it in between. ID and code are trimmed;

@@ -24,10 +24,12 @@
 #include <QWindow>
 
 #include <chrono>
+#include <thread>
 #include <memory>
 
 #include "app/help_text.h"
 #include "app/start_program.h"
+#include "http/http_request.h"
 #include "runtime/picture/picture.h"
 #include "runtime/window/busy_window.h"
 #include "runtime/window/gbk_conversion.h"
@@ -65,7 +67,11 @@ class MainWindowTest : public FormTest {
     FormTest::SetUpTestSuite();
     standin = std::make_unique<Standin>();
   }
-  static void TearDownTestSuite() { standin.reset(); }
+  static void TearDownTestSuite() {
+    // Kept connections would hold the stand-in's stop until its idle limit.
+    HttpCloseIdleConnections();
+    standin.reset();
+  }
 
   void SetUp() override {
     standin->SetBehaviour({});
@@ -298,6 +304,27 @@ TEST_F(MainWindowTest, TheRightCodeShowsTheAddressAndEmptiesTheInputs) {
   EXPECT_EQ(QApplication::focusWidget(), Button());
   EXPECT_FALSE(IsWindowBusy("MainWindow"));
   EXPECT_EQ(RequestCount("GET", "/downcode.php"), 1u) << "no refresh after a success";
+}
+
+TEST_F(MainWindowTest, TheClickGoesOverAConnectionOpenedOnceTheCaptchaWasShown) {
+  HttpCloseIdleConnections();
+  const std::size_t before = standin->Connections();
+  RefreshAndTypeTheCode(kDownloadId);
+  // The captcha's, and the one opened ahead (its accept may trail the connect).
+  for (int i = 0; i < 500 && standin->Connections() < before + 2; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(standin->Connections(), before + 2);
+
+  Button()->click();
+  Settle();
+
+  EXPECT_FALSE(AddressBox()->toPlainText().isEmpty());
+  EXPECT_EQ(standin->Connections(), before + 2);
+  const auto requests = standin->Requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[0].target, "/downcode.php");
+  EXPECT_EQ(requests[1].method, "POST");
+  EXPECT_NE(requests[1].connection, requests[0].connection);
+  EXPECT_EQ(requests[2].connection, requests[1].connection);
 }
 
 TEST_F(MainWindowTest, EachOutcomeIsShownAsBefore) {

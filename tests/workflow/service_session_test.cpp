@@ -80,7 +80,11 @@ class ResettingPort {
 class ServiceSessionTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { standin = std::make_unique<Standin>(); }
-  static void TearDownTestSuite() { standin.reset(); }
+  static void TearDownTestSuite() {
+    // Kept connections would hold the stand-in's stop until its idle limit.
+    HttpCloseIdleConnections();
+    standin.reset();
+  }
 
   void SetUp() override {
     standin->SetBehaviour({});
@@ -440,6 +444,70 @@ TEST_F(ServiceSessionTest, RefreshesFromManyThreadsLeaveTheJarOfOneWholeAnswer) 
   const std::string jar = session.CookieJar().Str();
   EXPECT_EQ(jar, "PHPSESSID=" + SessionIn(session.CookieJar()));
   EXPECT_NE(standin->CaptchaOf(SessionIn(session.CookieJar())), "");
+}
+
+// A service split over two servers, as over two hosts, that keep their
+// connections open: the www one serves a captcha, the bare one accepts every
+// code and gives a page with an address.
+class PreconnectTest : public ::testing::Test {
+ protected:
+  static void KeepOpenAnswer(RawConnection& connection, const std::string& body, const std::string& cookie = "") {
+    std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
+    if (!cookie.empty()) answer += "Set-Cookie: " + cookie + "\r\n";
+    connection.Send(answer + "\r\n" + body);
+  }
+
+  void TearDown() override { HttpCloseIdleConnections(); }
+
+  RawHttpServer www{[](const RecordedRequest&, RawConnection& connection) {
+    KeepOpenAnswer(connection, "GIF89a", "PHPSESSID=abc; path=/");
+  }};
+  RawHttpServer service{[](const RecordedRequest& request, RawConnection& connection) {
+    KeepOpenAnswer(connection, request.RequestLine().starts_with("POST") ? "1"
+                                                                         : "<a id=\"downs\" href=\"http://x/f\">");
+  }};
+  ServiceSession session{Text("127.0.0.1:" + std::to_string(service.Port())),
+                         Text("127.0.0.1:" + std::to_string(www.Port()))};
+};
+
+TEST_F(PreconnectTest, AfterACaptchaTheResolutionGoesOverTheConnectionOpenedBeforeTheClick) {
+  ASSERT_FALSE(session.RefreshCaptcha().empty());
+  ASSERT_TRUE(session.PreconnectVerification());
+  EXPECT_TRUE(service.Requests().empty());
+
+  const ResolutionOutcome outcome = session.ResolveDownloadAddress(kDownloadId, "ABCD");
+
+  EXPECT_EQ(outcome.kind, ResolutionKind::Address);
+  const auto requests = service.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  // The preconnected socket is accepted as connection 1, whenever that was:
+  // a verification that connected afresh would come on a second one.
+  EXPECT_EQ(service.Connections(), 1u);
+  EXPECT_EQ(requests[0].connection, 1u);
+  EXPECT_EQ(requests[0].onConnection, 1u);
+  EXPECT_TRUE(requests[0].RequestLine().starts_with("POST /downcode.php"));
+  EXPECT_EQ(requests[1].connection, 1u);
+  EXPECT_EQ(requests[1].onConnection, 2u);
+}
+
+TEST_F(PreconnectTest, AVerificationAfterTheOpenedConnectionWasClosedConnectsAfresh) {
+  ASSERT_FALSE(session.RefreshCaptcha().empty());
+  ASSERT_TRUE(session.PreconnectVerification());
+  // What the keep time does to a connection the user left unused.
+  HttpCloseIdleConnections();
+
+  EXPECT_EQ(session.ResolveDownloadAddress(kDownloadId, "ABCD").kind, ResolutionKind::Address);
+  const auto requests = service.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].connection, 2u);
+  EXPECT_EQ(requests[1].connection, 2u);
+}
+
+TEST_F(PreconnectTest, AnUnreachableHostOpensNothingAndSaysWhy) {
+  RefusingPort refusing;
+  ServiceSession nowhere{Text("127.0.0.1:" + std::to_string(refusing.Port())), Text("127.0.0.1:1")};
+  EXPECT_FALSE(nowhere.PreconnectVerification());
+  EXPECT_NE(HttpRequestLastError(), "");
 }
 
 }  // namespace

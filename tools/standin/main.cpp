@@ -1,10 +1,12 @@
-// kavoro-standin [--port N] [--hold-verification MS]: a local stand-in of the
-// file-hosting service for tests and the demo, which can hold back the
-// verification's answer. Logs every request to stderr.
+// kavoro-standin [--port N] [--hold-verification MS] [--rtt SECONDS]: a
+// local stand-in of the file-hosting service for tests, benchmarks and the
+// demo, which can hold back the verification's answer or answer as a server
+// that far away would. Logs every request to stderr with its connection.
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cmath>
 #include <exception>
 
 #include "tools/standin/standin_server.h"
@@ -17,8 +19,16 @@ int main(int argc, char** argv) {
       port = std::atoi(argv[++i]);
     } else if (std::strcmp(argv[i], "--hold-verification") == 0 && i + 1 < argc) {
       behaviour.verificationDelayMilliseconds = std::atoi(argv[++i]);
+    } else if (std::strcmp(argv[i], "--rtt") == 0 && i + 1 < argc) {
+      char* end = nullptr;
+      const double seconds = std::strtod(argv[++i], &end);
+      if (end == argv[i] || *end != '\0' || !std::isfinite(seconds) || seconds < 0 || seconds > 60) {
+        std::fprintf(stderr, "kavoro-standin: --rtt takes seconds from 0 to 60\n");
+        return 2;
+      }
+      behaviour.roundTripMilliseconds = static_cast<int>(std::lround(seconds * 1000));
     } else {
-      std::fprintf(stderr, "usage: kavoro-standin [--port N] [--hold-verification MS]\n");
+      std::fprintf(stderr, "usage: kavoro-standin [--port N] [--hold-verification MS] [--rtt SECONDS]\n");
       return 2;
     }
   }

@@ -2,14 +2,19 @@
 
 #include <httplib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <stdexcept>
 #include <strings.h>
 #include <thread>
+#include <vector>
 
 #include "tools/standin/captcha_picture.h"
 
@@ -78,6 +83,63 @@ std::map<std::string, std::string> ParseForm(const std::string& body) {
   return fields;
 }
 
+using Clock = std::chrono::steady_clock;
+
+// The connection whose requests the calling thread serves: the server runs
+// each connection's whole keep-alive loop as one task on one thread.
+struct ServedConnection {
+  std::size_t number = 0;
+  Clock::time_point openedAt;
+  std::size_t requests = 0;
+};
+thread_local ServedConnection servedConnection;
+
+// Runs each connection's task on a thread of its own, stamped with the
+// connection's number and the time it was accepted (the task is queued
+// right after the accept). A thread per connection also keeps idle kept
+// connections from starving the others, as a fixed pool would.
+class ConnectionThreads : public httplib::TaskQueue {
+ public:
+  explicit ConnectionThreads(std::atomic<std::size_t>& accepted) : accepted_(accepted) {}
+
+  void enqueue(std::function<void()> task) override {
+    ServedConnection stamp{++accepted_, Clock::now(), 0};
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::lock_guard lock(mutex_);
+    // Threads of connections that ended are joined here, so that a long run
+    // does not keep them all.
+    std::erase_if(workers_, [](Worker& worker) {
+      if (!*worker.done) return false;
+      worker.thread.join();
+      return true;
+    });
+    workers_.push_back({std::thread([stamp, done, task = std::move(task)] {
+                          servedConnection = stamp;
+                          task();
+                          *done = true;
+                        }),
+                        done});
+  }
+
+  void shutdown() override {
+    std::vector<Worker> workers;
+    {
+      std::lock_guard lock(mutex_);
+      workers.swap(workers_);
+    }
+    for (Worker& worker : workers) worker.thread.join();
+  }
+
+ private:
+  struct Worker {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  std::atomic<std::size_t>& accepted_;
+  std::mutex mutex_;
+  std::vector<Worker> workers_;
+};
+
 std::string Escaped(const std::string& text) {
   std::string out;
   for (char c : text) {
@@ -111,6 +173,7 @@ struct Standin::State {
   std::string latestCode;
   std::vector<StandinRequest> requests;
   StandinBehaviour behaviour;
+  std::atomic<std::size_t> connections{0};
 
   std::string NewSessionId() {
     static const char hex[] = "0123456789abcdef";
@@ -132,14 +195,33 @@ struct Standin::State {
       if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT") continue;
       recorded.headers.emplace_back(name, value);
     }
+    recorded.connection = servedConnection.number;
     if (logRequests) {
-      std::string line = recorded.method + " " + recorded.target;
+      std::string line = "#" + std::to_string(recorded.connection) + " " + recorded.method + " " + recorded.target;
       for (const auto& [name, value] : recorded.headers) line += " | " + name + ": " + value;
       line += " | body: " + Escaped(recorded.body);
       std::fprintf(stderr, "%s\n", line.c_str());
     }
     std::lock_guard lock(mutex);
     requests.push_back(std::move(recorded));
+  }
+
+  // Holds the answer as a server one round trip away would: the request
+  // took half of it to come and the answer takes the other half, and on a
+  // connection's first request the handshake's round trip from the opening
+  // must be over before the request could have been sent.
+  void HoldAsFarAway() {
+    int roundTrip;
+    {
+      std::lock_guard lock(mutex);
+      roundTrip = behaviour.roundTripMilliseconds;
+    }
+    const bool first = servedConnection.requests++ == 0;
+    if (roundTrip <= 0) return;
+    const auto trip = std::chrono::milliseconds(roundTrip);
+    Clock::time_point sent = Clock::now();
+    if (first) sent = std::max(sent, servedConnection.openedAt + trip);
+    std::this_thread::sleep_until(sent + trip);
   }
 
   void ServeCaptcha(const httplib::Request& request, httplib::Response& response) {
@@ -241,6 +323,7 @@ Standin::Standin(int port, bool logRequests) : state_(std::make_unique<State>())
   auto recorded = [&s](Serve serve) {
     return [&s, serve](const httplib::Request& request, httplib::Response& response) {
       s.Record(request);
+      s.HoldAsFarAway();
       (s.*serve)(request, response);
     };
   };
@@ -248,7 +331,14 @@ Standin::Standin(int port, bool logRequests) : state_(std::make_unique<State>())
   s.server.Post("/downcode.php", recorded(&State::ServeVerification));
   s.server.Get("/dd.php", recorded(&State::ServeDownloadPage));
   s.server.Get("/standin/code", recorded(&State::ServeCode));
-  s.server.set_error_handler([&s](const httplib::Request& request, httplib::Response&) { s.Record(request); });
+  s.server.set_error_handler([&s](const httplib::Request& request, httplib::Response&) {
+    s.Record(request);
+    s.HoldAsFarAway();
+  });
+  s.server.new_task_queue = [&s] { return new ConnectionThreads(s.connections); };
+  // An answer's head and body go in separate writes: with Nagle's rule the
+  // body would wait for the client's delayed acknowledgement of the head.
+  s.server.set_tcp_nodelay(true);
   s.port = port == 0 ? s.server.bind_to_any_port("127.0.0.1") : (s.server.bind_to_port("127.0.0.1", port) ? port : -1);
   if (s.port <= 0) throw std::runtime_error("the stand-in cannot listen on the port");
   s.thread = std::thread([&s] { s.server.listen_after_bind(); });
@@ -277,6 +367,8 @@ std::vector<StandinRequest> Standin::Requests() const {
   std::lock_guard lock(state_->mutex);
   return state_->requests;
 }
+
+std::size_t Standin::Connections() const { return state_->connections; }
 
 void Standin::ClearRequests() {
   std::lock_guard lock(state_->mutex);

@@ -16,6 +16,7 @@ struct StandinRequest {
   std::string target;  // path and query as sent
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
+  std::size_t connection = 0;  // which connection carried it, counting from 1
 
   // The value of the first header of that name (any case), if any.
   std::optional<std::string> Header(const std::string& name) const;
@@ -30,6 +31,9 @@ struct StandinBehaviour {
   int verificationDelayMilliseconds = 0;
   std::optional<std::string> verificationAnswer;  // given instead of "1" or "0"
   std::optional<std::string> downloadPage;         // served instead of the real page
+  // A server this far away: every answer is held one round trip, and the
+  // first request on a connection one more, counted from its opening.
+  int roundTripMilliseconds = 0;
 };
 
 // The stand-in's session id in a cookie text ("a=1; PHPSESSID=…; b=2");
@@ -39,7 +43,7 @@ std::string SessionInCookies(std::string_view cookies);
 class Standin {
  public:
   // Serves on 127.0.0.1:port (0: a free port) from a thread of its own.
-  // `logRequests`: every request goes to stderr.
+  // `logRequests`: every request goes to stderr, with its connection.
   explicit Standin(int port = 0, bool logRequests = false);
   ~Standin();
   Standin(const Standin&) = delete;
@@ -51,6 +55,8 @@ class Standin {
 
   void SetBehaviour(const StandinBehaviour& behaviour);
   std::vector<StandinRequest> Requests() const;
+  // Connections accepted so far.
+  std::size_t Connections() const;
   void ClearRequests();
   // The code of a session's latest captcha; of the latest captcha of all
   // when `session` is empty. Empty when there is none.
