@@ -25,6 +25,9 @@ for path in ./usr/bin/kavoro ./usr/share/applications/com.kavoro.kavoro.desktop 
     ./usr/share/icons/hicolor/16x16/apps/kavoro.png ./usr/share/icons/hicolor/256x256/apps/kavoro.png; do
   grep -q " $path\$" <<< "$contents" || { echo "missing from the package: $path" >&2; failed=1; }
 done
+# The network layer, which the program loads once its window is shown.
+grep -q "/lib/.*kavoro/kavoro_network\.so$" <<< "$contents" ||
+  { echo "missing from the package: the network module" >&2; failed=1; }
 [ "$(dpkg-deb -f "$deb" Package)" = kavoro ] || { echo "the package is not named kavoro" >&2; failed=1; }
 
 # Found by dpkg-shlibdeps from what the program links, and the two that

@@ -23,6 +23,9 @@ for size in 16 24 32 48 64 128 256; do
     { echo "no ${size}x$size icon: $(file "$icons/${size}x$size/apps/kavoro.png")" >&2; exit 1; }
 done
 grep -q "<svg" "$icons/scalable/apps/kavoro.svg"
+# The network layer, where the installed program looks for it.
+modules=$(find "$usr/lib" -path '*/kavoro/kavoro_network.so')
+[ -n "$modules" ] || { echo "the network module is not installed" >&2; exit 1; }
 
 # The program is built for the real service, and nothing it does may reach
 # it from a test: its hosts are a loopback port where nothing listens.
