@@ -16,6 +16,7 @@
 
 #include "inet/inet.h"
 #include "tests/inet/fetch.h"
+#include "tests/support/loopback_socket.h"
 #include "tests/support/raw_http_server.h"
 #include "tests/support/refusing_port.h"
 
@@ -207,16 +208,9 @@ TEST_F(InetReuseTest, RequestIntoAConnectionOpenedAheadThatDiesGoesOnAFreshOne) 
 // A server that ends the connection opened ahead before the request comes:
 // the request must not be sent into it.
 TEST_F(InetReuseTest, ConnectionOpenedAheadThatTheServerClosedIsNotUsed) {
-  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int port = 0;
+  const int listener = BindLoopbackSocket(port, 4);
   ASSERT_GE(listener, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
-  ASSERT_EQ(listen(listener, 4), 0);
-  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
-  const int port = ntohs(address.sin_port);
 
   InetHandle root = InetOpen("TestAgent/1.0", INTERNET_OPEN_TYPE_DIRECT, nullptr);
   ASSERT_TRUE(InetPreconnect(root, "127.0.0.1", port, false)) << InetLastError();

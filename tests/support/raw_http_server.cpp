@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "tests/support/loopback_socket.h"
+
 namespace {
 
 constexpr int kPollMs = 20;
@@ -121,19 +123,8 @@ void RawConnection::Stall() {
 }
 
 RawHttpServer::RawHttpServer(Reply reply) : reply_(std::move(reply)) {
-  listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (listener_ < 0) throw std::runtime_error("socket failed");
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
-  socklen_t size = sizeof address;
-  if (bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(listener_, 64) != 0 ||
-      getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-    close(listener_);
-    throw std::runtime_error("cannot listen on loopback");
-  }
-  port_ = ntohs(address.sin_port);
+  listener_ = BindLoopbackSocket(port_, 64);
+  if (listener_ < 0) throw std::runtime_error("cannot listen on loopback");
   acceptor_ = std::thread([this] { AcceptLoop(); });
 }
 

@@ -15,12 +15,14 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "http/http_request.h"
 #include "inet/inet.h"
+#include "tests/support/loopback_socket.h"
 #include "tests/support/raw_http_server.h"
 #include "tests/support/refusing_port.h"
 #include "tools/standin/standin_server.h"
@@ -39,15 +41,8 @@ std::string SessionIn(const Text& jar) { return SessionInCookies(jar.View()); }
 class ResettingPort {
  public:
   ResettingPort() {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    bind(listener_, reinterpret_cast<sockaddr*>(&address), size);
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-    listen(listener_, 8);
-    port_ = ntohs(address.sin_port);
+    listener_ = BindLoopbackSocket(port_, 8);
+    if (listener_ < 0) throw std::runtime_error("cannot listen on loopback");
     thread_ = std::thread([this] {
       while (!stopping_) {
         pollfd waiting{listener_, POLLIN, 0};
