@@ -22,6 +22,9 @@ constexpr int kRawHeaderSize = 5000;
 // The most a stated Content-Length makes the body reserve before any byte
 // arrived.
 constexpr std::size_t kFirstReservation = std::size_t{1} << 20;
+// Once the first bytes filled that, a stated length is believed this far:
+// address space that only the bytes that come fill in.
+constexpr std::size_t kBelievedLength = std::size_t{64} << 20;
 // The largest piece a body of no stated length grows by; joining the pieces
 // at the end needs this much beyond the body itself.
 constexpr std::size_t kLargestPiece = std::size_t{8} << 20;
@@ -77,12 +80,12 @@ Bytes Join(std::vector<Bytes>& pieces, std::size_t total) {
 
 // Where the body's next bytes go once its last piece is full. Memory follows
 // the bytes that came, never only the length the server announced:
-// - with a stated length, the body's room grows fourfold each time it
-//   fills, and becomes the whole length once four times the room reaches
-//   it: never more than four times what arrived, never more than that
-//   length, and moved only while it holds less than a quarter of it. The
-//   steps go by the room, not by the bytes read, which stop a read short of
-//   a full room and would cost a last move of the whole body;
+// - with a stated length, the body's room becomes that length, but at most
+//   64 MiB, or four times the room, when that is more: a liar gets address
+//   space that stays empty, and a body is moved at most once below 64 MiB
+//   (moves, not the reads, are what a large body costs). The steps go by
+//   the room, not by the bytes read, which stop a read short of a full room
+//   and would cost a last move of the whole body;
 // - without one, it grows in new pieces, each no larger than what arrived
 //   before it, that are never moved while they fill.
 Bytes& Grow(std::vector<Bytes>& pieces, std::size_t total, std::int64_t stated) {
@@ -90,8 +93,8 @@ Bytes& Grow(std::vector<Bytes>& pieces, std::size_t total, std::int64_t stated) 
   std::size_t size = piece.size();
   if (pieces.size() == 1 && stated > 0 && static_cast<std::uint64_t>(stated) >= total) {
     auto length = static_cast<std::size_t>(stated);
-    std::size_t held = piece.capacity();
-    InetReserveRoom(piece, (length <= 4 * held ? length : std::max(4 * held, total)) - size);
+    std::size_t believed = std::max({kBelievedLength, 4 * piece.capacity(), total});
+    InetReserveRoom(piece, std::min(length, believed) - size);
     return piece;
   }
   if (size < kFirstReservation) return piece;

@@ -302,6 +302,8 @@ TEST(HttpRequestCeilingTest, ABodyPastTheCeilingFailsTheRequest) {
   const Case cases[] = {
       {"no ceiling, a stated length", 0, "HTTP/1.1 200 OK\r\nContent-Length: 3145728\r\n\r\n", large, large},
       {"no ceiling, no length", 0, "HTTP/1.1 200 OK\r\n\r\n", large, large},
+      {"no ceiling, a length far past the body", 0, "HTTP/1.1 200 OK\r\nContent-Length: 2000000000\r\n\r\n",
+       large, large},
       {"exactly the ceiling", 1000, "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n", small, small},
       {"a length past it, a body within", 1000, "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n", small,
        small},

@@ -199,14 +199,25 @@ TEST(KavoroRequestTest, ABodyWithinTheCeilingIsWhole) {
 
 TEST(KavoroRequestTest, ALyingLengthUnderAMemoryLimitGivesWhatArrived) {
   if (kSanitized) GTEST_SKIP() << "no address-space limit under AddressSanitizer";
-  for (const char* length : {"2000000000", "99999999999999"}) {
-    SCOPED_TRACE(length);
+  struct Case {
+    const char* length;
+    std::string body;
+  };
+  // Past the first reservation, the body grows with what arrives, not to
+  // the length.
+  const Case cases[] = {
+      {"2000000000", "ten bytes!"},
+      {"99999999999999", "ten bytes!"},
+      {"2000000000", std::string(3u << 20, 'm')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.length) + ", " + std::to_string(c.body.size()) + " bytes sent");
     RawHttpServer server(
-        RawHttpServer::Answer(std::string("HTTP/1.1 200 OK\r\nContent-Length: ") + length + "\r\n\r\nten bytes!"));
+        RawHttpServer::Answer(std::string("HTTP/1.1 200 OK\r\nContent-Length: ") + c.length + "\r\n\r\n" + c.body));
     // 1 GiB of address space: room for the tool, not for the length stated.
     ToolRun run = RunToolInShell("ulimit -v 1048576 && exec \"$0\" \"$@\"", {server.Url("/")});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "ten bytes!");
+    EXPECT_TRUE(run.out == c.body) << run.out.size() << " bytes";
     EXPECT_EQ(run.err.find("out of memory"), std::string::npos) << run.err;
   }
 }
