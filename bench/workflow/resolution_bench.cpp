@@ -109,7 +109,6 @@ void BM_ClickToAddressOnAFarService(benchmark::State& state) {
   state.counters["round_trips"] = roundTrips / rounds;
   state.counters["connections"] = connections / rounds;
   state.counters["resolution_connections"] = resolutionConnections / rounds;
-  HttpCloseIdleConnections();
 }
 BENCHMARK(BM_ClickToAddressOnAFarService)
     ->ArgName("preconnect")

@@ -67,11 +67,7 @@ class MainWindowTest : public FormTest {
     FormTest::SetUpTestSuite();
     standin = std::make_unique<Standin>();
   }
-  static void TearDownTestSuite() {
-    // Kept connections would hold the stand-in's stop until its idle limit.
-    HttpCloseIdleConnections();
-    standin.reset();
-  }
+  static void TearDownTestSuite() { standin.reset(); }
 
   void SetUp() override {
     standin->SetBehaviour({});

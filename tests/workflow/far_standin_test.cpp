@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -66,7 +68,6 @@ TEST(FarStandin, EachRequestIsRecordedWithItsConnection) {
   for (int i = 0; i < 3; ++i) HttpRequest(Text(url));
   HttpCloseIdleConnections();
   HttpRequest(Text(url));
-  HttpCloseIdleConnections();
 
   const auto requests = standin.Requests();
   ASSERT_EQ(requests.size(), 4u);
@@ -76,6 +77,27 @@ TEST(FarStandin, EachRequestIsRecordedWithItsConnection) {
   }
   EXPECT_EQ(requests[3].connection, 2u);
   EXPECT_EQ(standin.Connections(), 2u);
+}
+
+// The server would wait out its keep-alive time, 5 s, on a connection the
+// client keeps; a stop ends such connections instead.
+TEST(FarStandin, AStopEndsTheConnectionsClientsKeepOpen) {
+  auto standin = std::make_unique<Standin>();
+  Client kept(standin->Port());
+  ASSERT_TRUE(kept.Connected());
+  ASSERT_TRUE(kept.Send(kCodeRequest));
+  for (int i = 0; i < 500 && !kept.HasAnswer(); ++i) {
+    ASSERT_TRUE(kept.ReadSome());
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_TRUE(kept.HasAnswer());
+
+  auto stopped = std::async(std::launch::async, [&] { standin.reset(); });
+  EXPECT_EQ(stopped.wait_for(2s), std::future_status::ready);
+  stopped.wait();
+  pollfd ended{kept.Fd(), POLLIN, 0};
+  ASSERT_EQ(poll(&ended, 1, 0), 1);
+  EXPECT_FALSE(kept.ReadSome()) << "the connection is still open";
 }
 
 // With the same request sent on both at once, a connection opened a round

@@ -25,8 +25,6 @@ std::string MappedFiles() {
 
 class LoadedNetworkTest : public ::testing::Test {
  protected:
-  void TearDown() override { HttpCloseIdleConnections(); }
-
   Standin standin;
   const std::string port = std::to_string(standin.Port());
   ServiceSession session{Text("127.0.0.1:" + port), Text("localhost:" + port)};

@@ -75,11 +75,7 @@ class ResettingPort {
 class ServiceSessionTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { standin = std::make_unique<Standin>(); }
-  static void TearDownTestSuite() {
-    // Kept connections would hold the stand-in's stop until its idle limit.
-    HttpCloseIdleConnections();
-    standin.reset();
-  }
+  static void TearDownTestSuite() { standin.reset(); }
 
   void SetUp() override {
     standin->SetBehaviour({});
