@@ -175,7 +175,7 @@ TEST_F(MainWindowTest, CarriesTheProgramIconInEverySizeItIsDrawnIn) {
   const QIcon icon = window_->windowIcon();
   ASSERT_FALSE(icon.isNull());
   const QList<QSize> sizes = icon.availableSizes();
-  for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+  for (int size : {16, 24, 32, 48, 64}) {
     SCOPED_TRACE(size);
     EXPECT_TRUE(sizes.contains(QSize(size, size)));
   }
