@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -17,6 +18,9 @@ namespace {
 std::atomic<long long> connectLimitMs{InetTimeouts{}.connect.count()};
 std::atomic<long long> idleLimitMs{InetTimeouts{}.idle.count()};
 std::atomic<long long> keepMs{InetTimeouts{}.keep.count()};
+// A connection that takes longer to open is no help opened ahead, and
+// whatever the caller does next would wait behind it.
+constexpr std::chrono::milliseconds kPreconnectLimit{3000};
 std::mutex trustedCertificatesMutex;
 std::string trustedCertificates;
 
@@ -205,7 +209,8 @@ bool InetPreconnect(InetHandle root, const char* host, int port, bool secure) {
     return false;
   }
   std::string error;
-  int fd = ConnectSocket(std::string(name), port != 0 ? port : secure ? 443 : 80, InetGetTimeouts().connect, error);
+  const auto limit = std::min(InetGetTimeouts().connect, kPreconnectLimit);
+  int fd = ConnectSocket(std::string(name), port != 0 ? port : secure ? 443 : 80, limit, error);
   if (fd < 0) {
     RecordFailure(object.get(), "InetPreconnect: " + error);
     return false;

@@ -94,10 +94,10 @@ void InetReserveRoom(std::vector<std::uint8_t>& body, std::size_t room);
 // Opens a connection to host and port (0: the default of the scheme that
 // secure names), sending nothing, and keeps it for the next request that
 // connects to that address: the request starts without waiting for a
-// connect. Waits for the name lookup, then at most the connect time limit
-// for the connection. An unused connection is closed after the keep time.
-// False when none could be opened, and when the root handle names a proxy
-// for that host: those requests connect as usual.
+// connect. Waits for the name lookup, then at most 3 s (or the connect time
+// limit, when that is shorter) for the connection. An unused connection is
+// closed after the keep time. False when none could be opened, and when the
+// root handle names a proxy for that host: those requests connect as usual.
 bool InetPreconnect(InetHandle root, const char* host, int port, bool secure);
 
 // Closes every connection kept or opened ahead that no request is using,

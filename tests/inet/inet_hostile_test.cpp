@@ -15,6 +15,7 @@
 #include "tests/inet/fetch.h"
 #include "tests/support/raw_http_server.h"
 #include "tests/support/refusing_port.h"
+#include "tests/support/unanswering_port.h"
 
 namespace {
 
@@ -99,32 +100,12 @@ TEST_F(InetHostileTest, ARefusedConnectionFailsTheSend) {
 }
 
 TEST_F(InetHostileTest, AConnectionThatNeverCompletesTimesOut) {
-  // A listener that accepts nothing: once its queue is full, further
-  // connection attempts get no answer at all.
-  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
-  ASSERT_EQ(listen(listener, 0), 0);
-  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
-  std::vector<int> fillers;
-  for (int i = 0; i < 8; ++i) {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    connect(fd, reinterpret_cast<sockaddr*>(&address), size);
-    fillers.push_back(fd);
-  }
-
+  UnansweringPort unanswering;
   FetchRequest request;
-  request.port = ntohs(address.sin_port);
+  request.port = unanswering.Port();
   FetchResult result = Fetch(request);
   EXPECT_FALSE(result.sent);
   EXPECT_FALSE(result.error.empty());
-
-  for (int fd : fillers) close(fd);
-  close(listener);
 }
 
 TEST_F(InetHostileTest, SecureMeansTls) {

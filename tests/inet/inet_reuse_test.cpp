@@ -19,6 +19,7 @@
 #include "tests/support/loopback_socket.h"
 #include "tests/support/raw_http_server.h"
 #include "tests/support/refusing_port.h"
+#include "tests/support/unanswering_port.h"
 
 namespace {
 
@@ -301,6 +302,22 @@ TEST_F(InetReuseTest, PreconnectFailsWithAReason) {
     InetCloseHandle(root);
   }
   EXPECT_FALSE(InetPreconnect(nullptr, "127.0.0.1", 80, false));
+}
+
+// A host that answers no connection attempt: the preconnect gives up long
+// before the connect limit of requests, which the caller's next request
+// would otherwise wait out behind it.
+TEST(InetPreconnectTest, ASilentHostIsGivenUpLongBeforeTheConnectLimit) {
+  UnansweringPort unanswering;
+  ASSERT_EQ(InetGetTimeouts().connect, std::chrono::seconds(60));
+
+  InetHandle root = InetOpen("TestAgent/1.0", INTERNET_OPEN_TYPE_DIRECT, nullptr);
+  ASSERT_NE(root, nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(InetPreconnect(root, "127.0.0.1", unanswering.Port(), false));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_NE(InetLastError().find("cannot connect to 127.0.0.1"), std::string::npos) << InetLastError();
+  InetCloseHandle(root);
 }
 
 }  // namespace
