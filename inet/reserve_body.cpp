@@ -38,9 +38,9 @@ std::size_t LargePageCapacity(std::size_t wanted) {
 // allocator wrote its header into the first page before the advice, so that
 // first large page is made at once.
 void AdviseLargePages(std::uint8_t* data, std::size_t size) {
+  if (size < kSmallestAdvised) return;
   auto start = reinterpret_cast<std::uintptr_t>(data) & ~(kPage - 1);
   auto end = reinterpret_cast<std::uintptr_t>(data) + size;
-  if (size < kSmallestAdvised) return;
   madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
   if (start % kLargePage == 0) madvise(reinterpret_cast<void*>(start), kLargePage, MADV_COLLAPSE);
 }
