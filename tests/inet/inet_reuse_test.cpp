@@ -42,6 +42,15 @@ FetchRequest To(const RawHttpServer& server, std::string verb = "GET", std::stri
 
 // Waits until the server has accepted n connections; accepting runs on the
 // server's own thread.
+// A connection to 127.0.0.1:port opened ahead of the requests, through a
+// root handle of its own, as a program would open it.
+bool OpenAhead(int port) {
+  InetHandle root = InetOpen("TestAgent/1.0", INTERNET_OPEN_TYPE_DIRECT, nullptr);
+  const bool opened = InetPreconnect(root, "127.0.0.1", port, false);
+  InetCloseHandle(root);
+  return opened;
+}
+
 bool WaitForConnections(const RawHttpServer& server, std::size_t n) {
   for (int i = 0; i < 500 && server.Connections() < n; ++i) std::this_thread::sleep_for(10ms);
   return server.Connections() >= n;
@@ -163,9 +172,7 @@ TEST_F(InetReuseTest, RequestOnAConnectionTheServerClosedGoesOnAFreshOne) {
 
 TEST_F(InetReuseTest, RequestUsesTheConnectionOpenedAhead) {
   RawHttpServer server(KeepAlive);
-  InetHandle root = InetOpen("TestAgent/1.0", INTERNET_OPEN_TYPE_DIRECT, nullptr);
-  ASSERT_TRUE(InetPreconnect(root, "127.0.0.1", server.Port(), false)) << InetLastError();
-  InetCloseHandle(root);
+  ASSERT_TRUE(OpenAhead(server.Port())) << InetLastError();
   ASSERT_TRUE(WaitForConnections(server, 1));
   EXPECT_TRUE(server.Requests().empty());
 
@@ -189,9 +196,7 @@ TEST_F(InetReuseTest, RequestIntoAConnectionOpenedAheadThatDiesGoesOnAFreshOne) 
     }
     connection.Send(kOk);
   });
-  InetHandle root = InetOpen("TestAgent/1.0", INTERNET_OPEN_TYPE_DIRECT, nullptr);
-  ASSERT_TRUE(InetPreconnect(root, "127.0.0.1", server.Port(), false)) << InetLastError();
-  InetCloseHandle(root);
+  ASSERT_TRUE(OpenAhead(server.Port())) << InetLastError();
   ASSERT_TRUE(WaitForConnections(server, 1));
 
   FetchResult result = Fetch(To(server, "POST", "a=1"));
@@ -213,9 +218,7 @@ TEST_F(InetReuseTest, ConnectionOpenedAheadThatTheServerClosedIsNotUsed) {
   const int listener = BindLoopbackSocket(port, 4);
   ASSERT_GE(listener, 0);
 
-  InetHandle root = InetOpen("TestAgent/1.0", INTERNET_OPEN_TYPE_DIRECT, nullptr);
-  ASSERT_TRUE(InetPreconnect(root, "127.0.0.1", port, false)) << InetLastError();
-  InetCloseHandle(root);
+  ASSERT_TRUE(OpenAhead(port)) << InetLastError();
   close(accept(listener, nullptr, nullptr));
 
   std::string received;
@@ -249,9 +252,7 @@ TEST_F(InetReuseTest, ConnectionOpenedAheadThatTheServerClosedIsNotUsed) {
 TEST_F(InetReuseTest, ConnectionOpenedAheadAndUnusedIsClosedAfterTheKeepTime) {
   SetKeep(200ms);
   RawHttpServer server(KeepAlive);
-  InetHandle root = InetOpen("TestAgent/1.0", INTERNET_OPEN_TYPE_DIRECT, nullptr);
-  ASSERT_TRUE(InetPreconnect(root, "127.0.0.1", server.Port(), false)) << InetLastError();
-  InetCloseHandle(root);
+  ASSERT_TRUE(OpenAhead(server.Port())) << InetLastError();
   EXPECT_TRUE(server.WaitForClosedByClient(1, 10s));
   EXPECT_TRUE(server.Requests().empty());
 
@@ -269,9 +270,7 @@ TEST_F(InetReuseTest, KeptConnectionIsClosedAfterTheKeepTime) {
 TEST_F(InetReuseTest, IdleConnectionsCanBeClosedAtOnce) {
   RawHttpServer server(KeepAlive);
   EXPECT_EQ(Fetch(To(server)).body, "ok");
-  InetHandle root = InetOpen("TestAgent/1.0", INTERNET_OPEN_TYPE_DIRECT, nullptr);
-  ASSERT_TRUE(InetPreconnect(root, "127.0.0.1", server.Port(), false)) << InetLastError();
-  InetCloseHandle(root);
+  ASSERT_TRUE(OpenAhead(server.Port())) << InetLastError();
   ASSERT_TRUE(WaitForConnections(server, 2));
   InetCloseIdleConnections();
   EXPECT_TRUE(server.WaitForClosedByClient(2, 5s));

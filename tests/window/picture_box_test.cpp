@@ -69,6 +69,21 @@ class PictureBoxTest : public FormTest {
     EXPECT_EQ(shown.pixel(shown.width() - 1, shown.height() - 1), qRgb(0, 0, 0));
   }
 
+  // Each write of bytes, made while a picture is shown, leaves the box
+  // without one and shows it empty.
+  template <std::size_t N>
+  void ExpectEachEmptiesAShowingBox(const std::pair<const char*, Bytes> (&cases)[N]) {
+    const Bytes valid = Png(QImage(4, 4, QImage::Format_RGB32));
+    for (const auto& [what, bytes] : cases) {
+      SCOPED_TRACE(what);
+      WriteControlPicture(kPicture, valid);
+      EXPECT_TRUE(box_->HasPicture());
+      WriteControlPicture(kPicture, bytes);
+      EXPECT_FALSE(box_->HasPicture());
+      ExpectEmpty();
+    }
+  }
+
   PictureBox* box_ = nullptr;
   QRgb background_ = 0;
 };
@@ -153,14 +168,7 @@ TEST_F(PictureBoxTest, BytesThatAreNoPictureLeaveTheBoxEmpty) {
       {"a broken PNG", Bytes(valid.begin(), valid.begin() + 40)},
       {"no bytes", Bytes()},
   };
-  for (const auto& [what, bytes] : cases) {
-    SCOPED_TRACE(what);
-    WriteControlPicture(kPicture, valid);
-    EXPECT_TRUE(box_->HasPicture());
-    WriteControlPicture(kPicture, bytes);
-    EXPECT_FALSE(box_->HasPicture());
-    ExpectEmpty();
-  }
+  ExpectEachEmptiesAShowingBox(cases);
 }
 
 // 1-bit PNGs: a few kilobytes whatever the size they claim.
@@ -171,20 +179,12 @@ Bytes BlankPng(int width, int height) {
 }
 
 TEST_F(PictureBoxTest, PicturesFarBeyondACaptchaLeaveTheBoxEmpty) {
-  const Bytes valid = Png(QImage(4, 4, QImage::Format_RGB32));
   const std::pair<const char*, Bytes> cases[] = {
       {"8192 x 8192", BlankPng(8192, 8192)},
       {"4097 pixels wide", BlankPng(4097, 8)},
       {"4097 pixels high", BlankPng(8, 4097)},
   };
-  for (const auto& [what, bytes] : cases) {
-    SCOPED_TRACE(what);
-    WriteControlPicture(kPicture, valid);
-    EXPECT_TRUE(box_->HasPicture());
-    WriteControlPicture(kPicture, bytes);
-    EXPECT_FALSE(box_->HasPicture());
-    ExpectEmpty();
-  }
+  ExpectEachEmptiesAShowingBox(cases);
 }
 
 TEST_F(PictureBoxTest, APictureAtTheLimitsIsShown) {
