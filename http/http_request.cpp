@@ -6,9 +6,8 @@
 #include <vector>
 
 #include "http/merge_cookies.h"
+#include "http/request_headers.h"
 #include "http/request_agent.h"
-#include "http/text_after_colon.h"
-#include "http/text_between.h"
 #include "http/url_decomposition.h"
 #include "inet/inet.h"
 
@@ -37,20 +36,6 @@ std::uint32_t RequestFlags(const Text& url, bool cookiesSupplied, int noRedirect
   if (noRedirect != 0) flags |= INTERNET_FLAG_NO_AUTO_REDIRECT;
   flags |= IsSecure(url) ? INTERNET_FLAG_SECURE : INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS;
   return flags;
-}
-
-// Each test looks at the block as the appends before it left it; a CR LF
-// that the caller's block already ends with stays.
-void CompleteHeaders(Text& headers, const Text& url, const Text& cookies) {
-  if (FindText(headers, "Referer:") == -1) {
-    headers = TextLength(headers) == 0 ? ConcatText("Referer: ", url) : ConcatText(headers, "\r\nReferer: ", url);
-  }
-  if (FindText(headers, "Accept:") == -1) headers = ConcatText(headers, "\r\nAccept: */*");
-  if (FindText(headers, "Accept-Language:") == -1) headers = ConcatText(headers, "\r\nAccept-Language: zh-cn");
-  if (FindText(headers, "Content-Type:") == -1) {
-    headers = ConcatText(headers, "\r\nContent-Type: application/x-www-form-urlencoded");
-  }
-  if (TextLength(cookies) != 0) headers = ConcatText(headers, "\r\nCookie: ", cookies);
 }
 
 // The client names the call that failed before the reason; the caller
@@ -134,19 +119,6 @@ Text RawHeadersOf(InetHandle request) {
   std::size_t length = buffer.size();
   InetQueryRawHeaders(request, buffer.data(), &length);
   return Text(buffer.c_str());
-}
-
-void ScanHeaders(const Text& rawHeaders, Text& newCookies, Text& location) {
-  TextArray lines = SplitText(rawHeaders, "\r\n");
-  newCookies = Text();
-  for (const Text& line : lines) {
-    if (FindText(line, "Location:") != -1) location = TextAfterColon(line);
-    if (FindText(line, "Set-Cookie") != -1) {
-      AppendText(newCookies, TrimBothEnds(TextBetween(line, "Set-Cookie:", ";")).View());
-      AppendText(newCookies, "; ");
-    }
-  }
-  newCookies = TextLeft(newCookies, TextLength(newCookies) - 2);
 }
 
 }  // namespace

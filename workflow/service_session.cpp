@@ -4,6 +4,7 @@
 
 #include "http/http_request.h"
 #include "http/text_between.h"
+#include "workflow/download_id.h"
 
 namespace {
 
@@ -13,34 +14,6 @@ std::optional<Text> FailureOfLastRequest() {
   std::string reason = HttpRequestLastError();
   if (reason.empty()) return std::nullopt;
   return Text(std::move(reason));
-}
-
-bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-// The KEY of "http://HOST/file/KEY.html" (https too), or nothing.
-std::optional<std::string_view> PageKeyOn(std::string_view address, std::string_view host) {
-  constexpr std::string_view kFile = "/file/";
-  constexpr std::string_view kSuffix = ".html";
-  constexpr std::size_t kKeyLength = 16;
-  if (host.empty()) return std::nullopt;
-  bool schemeFound = false;
-  for (std::string_view scheme : {"http://", "https://"}) {
-    if (address.starts_with(scheme)) {
-      address.remove_prefix(scheme.size());
-      schemeFound = true;
-      break;
-    }
-  }
-  if (!schemeFound) return std::nullopt;
-  if (!address.starts_with(host)) return std::nullopt;
-  address.remove_prefix(host.size());
-  if (!address.starts_with(kFile) || !address.ends_with(kSuffix)) return std::nullopt;
-  const std::string_view key = address.substr(kFile.size(), address.size() - kFile.size() - kSuffix.size());
-  if (key.size() != kKeyLength) return std::nullopt;
-  for (char c : key) {
-    if (!IsHexDigit(c)) return std::nullopt;
-  }
-  return key;
 }
 
 }  // namespace
@@ -86,14 +59,6 @@ ResolutionOutcome ServiceSession::ResolveDownloadAddress(const Text& typedId, co
 Text ServiceSession::CookieJar() const {
   std::lock_guard jar(jarMutex_);
   return cookieJar_;
-}
-
-Text DownloadIdFromInput(const Text& typed, const Text& serviceHost, const Text& serviceWwwHost) {
-  Text trimmed = TrimBothEnds(typed);
-  for (const Text* host : {&serviceHost, &serviceWwwHost}) {
-    if (auto key = PageKeyOn(trimmed.View(), host->View())) return Text(*key);
-  }
-  return trimmed;
 }
 
 std::optional<ResolutionOutcome> MissingInput(const Text& downloadId, const Text& captchaCode) {

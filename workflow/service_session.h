@@ -62,11 +62,6 @@ class ServiceSession {
   Text cookieJar_;
 };
 
-// The download ID that an ID box's text stands for: when the trimmed text is
-// the address of a file page on one of the hosts, "http://HOST/file/KEY.html"
-// (or https) with a 16-digit hexadecimal KEY, that KEY; otherwise the trimmed text.
-Text DownloadIdFromInput(const Text& typed, const Text& serviceHost, const Text& serviceWwwHost);
-
 // The outcome for a missing ID or code (both trimmed the same way as for a
 // resolution), or none when both are there: what a click can be told before
 // anything is sent.

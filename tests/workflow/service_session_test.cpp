@@ -1,6 +1,7 @@
 // The service session against a stand-in of the service in this process,
 // and against services that cannot be reached. No window is involved.
 
+#include "workflow/download_id.h"
 #include "workflow/service_session.h"
 
 #include <arpa/inet.h>

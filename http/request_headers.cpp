@@ -1,0 +1,29 @@
+#include "http/request_headers.h"
+
+#include "http/text_after_colon.h"
+#include "http/text_between.h"
+
+void CompleteHeaders(Text& headers, const Text& url, const Text& cookies) {
+  if (FindText(headers, "Referer:") == -1) {
+    headers = TextLength(headers) == 0 ? ConcatText("Referer: ", url) : ConcatText(headers, "\r\nReferer: ", url);
+  }
+  if (FindText(headers, "Accept:") == -1) headers = ConcatText(headers, "\r\nAccept: */*");
+  if (FindText(headers, "Accept-Language:") == -1) headers = ConcatText(headers, "\r\nAccept-Language: zh-cn");
+  if (FindText(headers, "Content-Type:") == -1) {
+    headers = ConcatText(headers, "\r\nContent-Type: application/x-www-form-urlencoded");
+  }
+  if (TextLength(cookies) != 0) headers = ConcatText(headers, "\r\nCookie: ", cookies);
+}
+
+void ScanHeaders(const Text& rawHeaders, Text& newCookies, Text& location) {
+  TextArray lines = SplitText(rawHeaders, "\r\n");
+  newCookies = Text();
+  for (const Text& line : lines) {
+    if (FindText(line, "Location:") != -1) location = TextAfterColon(line);
+    if (FindText(line, "Set-Cookie") != -1) {
+      AppendText(newCookies, TrimBothEnds(TextBetween(line, "Set-Cookie:", ";")).View());
+      AppendText(newCookies, "; ");
+    }
+  }
+  newCookies = TextLeft(newCookies, TextLength(newCookies) - 2);
+}
