@@ -1,12 +1,13 @@
 #include "app/main_window.h"
 
+#include "app/error_reasons.h"
 #include "app/help_text.h"
 #include "app/main_window_controls.h"
 #include "runtime/window/busy_window.h"
 #include "runtime/window/control_services.h"
 #include "runtime/window/message_box.h"
-#include "runtime/window/window_thread.h"
 
+namespace kavoro {
 namespace {
 
 constexpr std::uint32_t kRed = 0xFF0000;
@@ -60,16 +61,16 @@ MainWindow::MainWindow(ServiceSession& session) : session_(session) {
 }
 
 void MainWindow::RefreshCaptcha() {
-  work_.PostReplaceable([this, alive = std::weak_ptr<int>(alive_)] {
-    Bytes picture = session_.RefreshCaptcha();
-    const bool shown = !picture.empty();
+  work_.PostReplaceable([this] {
+    auto captcha = session_.RefreshCaptcha();
+    // Decoded here: the window's thread only draws.
+    auto picture = captcha ? DecodeForPictureBox(*captcha) : nullptr;
+    const bool shown = picture != nullptr;
     // Handed over in the order the refreshes ran, so the picture shown last
     // is the one whose cookies the jar holds.
-    PostToWindowThread([alive, picture = std::move(picture)] {
-      if (!alive.expired()) WriteControlPicture(captchaPictureBox, picture);
-    });
+    results_.Post([picture = std::move(picture)] { WriteControlPicture(captchaPictureBox, picture); });
     // After the picture is on its way, so that showing it waits for nothing.
-    if (shown) session_.PreconnectVerification();
+    if (shown) (void)session_.PreconnectVerification();
   });
 }
 
@@ -83,9 +84,8 @@ void MainWindow::ResolveDownloadAddress() {
   }
   resolving_ = true;
   SetWindowBusy(kMainWindowName, true);
-  work_.Post([this, alive = std::weak_ptr<int>(alive_), downloadId, captchaCode] {
-    PostToWindowThread([this, alive, outcome = session_.ResolveDownloadAddress(downloadId, captchaCode)] {
-      if (alive.expired()) return;
+  work_.Post([this, downloadId, captchaCode] {
+    results_.Post([this, outcome = session_.ResolveDownloadAddress(downloadId, captchaCode)] {
       resolving_ = false;
       SetWindowBusy(kMainWindowName, false);
       ShowOutcome(outcome);
@@ -108,7 +108,7 @@ void MainWindow::ShowOutcome(const ResolutionOutcome& outcome) {
       return;
     case ResolutionKind::Unreachable:
       // The code typed still belongs to the captcha shown: both stay.
-      ShowMessageBox(ConcatText("无法连接服务，原因为：\r\n", outcome.detail), 0);
+      ShowMessageBox(ConcatText("无法连接服务，原因为：\r\n", ReasonText(*outcome.error)), 0);
       return;
     case ResolutionKind::Address:
       WriteControlText(addressBox, outcome.detail);
@@ -116,7 +116,13 @@ void MainWindow::ShowOutcome(const ResolutionOutcome& outcome) {
     case ResolutionKind::PageWithoutAddress:
       ShowMessageBox(ConcatText("出现错误，错误原因为：\r\n", outcome.detail), 0);
       break;
+    case ResolutionKind::PageFailed:
+      // The code was accepted and is spent: both boxes go, as after a page.
+      ShowMessageBox(ConcatText("出现错误，错误原因为：\r\n", ReasonText(*outcome.error)), 0);
+      break;
   }
   WriteControlText(downloadIdBox, Text());
   WriteControlText(captchaCodeBox, Text());
 }
+
+}  // namespace kavoro

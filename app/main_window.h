@@ -2,14 +2,16 @@
 // MainWindow, the program's one window, bound to one service session. The
 // session's requests run on a thread of the window's own, one after another,
 // so that the window keeps painting; each result is shown on the window's
-// thread. Its controls are in main_window_controls.h.
+// thread, the captcha decoded already. Its controls are in main_window_controls.h.
 
-#include <memory>
 #include <vector>
 
 #include "runtime/window/form.h"
+#include "runtime/window/window_inbox.h"
 #include "workflow/job_queue.h"
 #include "workflow/service_session.h"
+
+namespace kavoro {
 
 class MainWindow {
  public:
@@ -34,13 +36,17 @@ class MainWindow {
 
   ServiceSession& session_;
   bool resolving_ = false;
-  // Results that arrive after this object has gone are dropped.
-  std::shared_ptr<int> alive_ = std::make_shared<int>();
   std::vector<ControlEvents> events_;
   WindowForm form_;
-  // Last, so that it ends first: no job runs once the rest is gone.
+  // Where the jobs' results come back to; what comes after this object has
+  // gone is dropped.
+  WindowInbox results_;
+  // Last, so that it ends first: no job runs, and none posts, once the rest
+  // is gone.
   JobQueue work_;
 };
 
 // The handler of the window's created event: there is nothing to do.
 void OnMainWindowCreated();
+
+}  // namespace kavoro

@@ -5,13 +5,18 @@
 
 #include "app/command_line.h"
 #include "app/main_window.h"
+#include "http/network_module.h"
 #include "runtime/window/program.h"
 #include "workflow/service_session.h"
 
 void StartProgram(const Text& serviceHost, const Text& serviceWwwHost) {
   InitRuntime();
-  ServiceSession session(serviceHost, serviceWwwHost);
-  MainWindow window(session);
+  // The network layer is loaded on the session's thread when a request
+  // first needs it, once the window is up.
+  kavoro::ServiceSession session(serviceHost, serviceWwwHost, [](kavoro::net::ClientSettings settings) {
+    return kavoro::net::LoadHttpClient(kavoro::net::NetworkModulePath(), std::move(settings));
+  });
+  kavoro::MainWindow window(session);
   LoadStartWindow(window.Form());
   RunMessageLoop();
   // Ended here, with the session still in scope: a request under way must

@@ -1,25 +1,33 @@
 #include "http/network_module.h"
 
-#include "http/http_request.h"
+#include <dlfcn.h>
+#include <unistd.h>
 
-namespace {
+#include <climits>
 
-Bytes RequestUnderCeiling(std::size_t ceiling, const Text& url, int method, const Text& postText,
-                          OptionalRef<Text> cookies, OptionalRef<Text> newCookies, OptionalRef<Text> extraHeaders,
-                          OptionalRef<Text> location, int noRedirect, OptionalRef<Bytes> postBytes,
-                          const std::optional<Text>& proxy, OptionalRef<Text> rawHeaders) {
-  const AnswerCeiling under(ceiling);
-  return HttpRequest(url, method, postText, cookies, newCookies, extraHeaders, location, noRedirect, postBytes, proxy,
-                     rawHeaders);
+#include "runtime/text/runtime_error.h"
+
+namespace kavoro::net {
+
+std::string NetworkModulePath() {
+  char self[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) return KAVORO_NETWORK_MODULE;
+  const std::string path(self, static_cast<std::size_t>(length));
+  return path.substr(0, path.rfind('/') + 1) + KAVORO_NETWORK_MODULE;
 }
 
-const NetworkCalls calls = {
-    .request = RequestUnderCeiling,
-    .preconnect = HttpPreconnect,
-    .closeIdleConnections = HttpCloseIdleConnections,
-    .lastError = HttpRequestLastError,
-};
+std::expected<std::unique_ptr<HttpClient>, Error> LoadHttpClient(const std::string& modulePath,
+                                                                 ClientSettings settings) {
+  // Never closed: the clients it makes run its code. Loading it again only
+  // counts a reference.
+  void* module = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  auto entry = module ? reinterpret_cast<MakeClientEntry>(dlsym(module, kNetworkEntrySymbol)) : nullptr;
+  if (!entry) {
+    RaiseRuntimeError(0, ConcatText({"无法找到指定DLL库文件“", kNetworkModuleFile, "”中的输出命令“",
+                                     kNetworkEntrySymbol, "”"}));
+  }
+  return entry(std::move(settings));
+}
 
-}  // namespace
-
-extern "C" __attribute__((visibility("default"))) const NetworkCalls* kavoro_network_calls() { return &calls; }
+}  // namespace kavoro::net

@@ -1,26 +1,29 @@
 #pragma once
-// The calls that the network module (HttpRequest and the client beneath it,
-// built as a module of its own) offers to a program that loads it on first
-// use, so that the program starts without curl's libraries. Program and
-// module are built together, with the same compiler and library.
+// The HTTP client built as a module of its own, which the program loads on
+// first use, so that it starts without curl's libraries. Program and module
+// are built together, with the same compiler and library.
 
-#include <cstddef>
-#include <optional>
+#include <expected>
+#include <memory>
 #include <string>
 
-#include "http/optional_ref.h"
-#include "runtime/text/text.h"
+#include "inet/http_client.h"
 
-struct NetworkCalls {
-  // HttpRequest under an AnswerCeiling of `ceiling` bytes.
-  Bytes (*request)(std::size_t ceiling, const Text& url, int method, const Text& postText, OptionalRef<Text> cookies,
-                   OptionalRef<Text> newCookies, OptionalRef<Text> extraHeaders, OptionalRef<Text> location,
-                   int noRedirect, OptionalRef<Bytes> postBytes, const std::optional<Text>& proxy,
-                   OptionalRef<Text> rawHeaders);
-  bool (*preconnect)(const Text& url);
-  void (*closeIdleConnections)();
-  std::string (*lastError)();
-};
+namespace kavoro::net {
 
+inline constexpr char kNetworkModuleFile[] = "kavoro_network.so";
 // The one symbol the module exports.
-inline constexpr char kNetworkCallsSymbol[] = "kavoro_network_calls";
+inline constexpr char kNetworkEntrySymbol[] = "kavoro_make_http_client";
+
+using MakeClientEntry = std::expected<std::unique_ptr<HttpClient>, Error> (*)(ClientSettings settings);
+
+// Where the install puts the module, seen from the running program's folder.
+std::string NetworkModulePath();
+
+// Loads the module at modulePath and makes a client with it. A module that
+// cannot be loaded, or that lacks its entry, is a runtime error naming both:
+// the report is shown and the program ends.
+std::expected<std::unique_ptr<HttpClient>, Error> LoadHttpClient(const std::string& modulePath,
+                                                                 ClientSettings settings);
+
+}  // namespace kavoro::net

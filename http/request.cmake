@@ -1,14 +1,13 @@
-# The HTTP request routine, over the client in inet/. Tests and tools link
-# it directly; the program gets it as a module loaded on first use, so that
+# The HTTP request routine, over the client in inet/, for tests and tools;
+# and the client as a module that the program loads on first use, so that
 # curl's libraries are not loaded before its window is shown.
-add_library(kavoro_http_request http_request.cpp request_agent.cpp)
+add_library(kavoro_http_request http_request.cpp)
 target_include_directories(kavoro_http_request PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(kavoro_http_request PUBLIC kavoro_http kavoro_text PRIVATE kavoro_inet)
+target_link_libraries(kavoro_http_request PUBLIC kavoro_http kavoro_inet kavoro_text)
 kavoro_gbk_literals(kavoro_http_request)
 
 # Linked into the module as well as into programs.
-set_target_properties(kavoro_text kavoro_http kavoro_http_request kavoro_inet
-  PROPERTIES POSITION_INDEPENDENT_CODE ON)
+set_target_properties(kavoro_text kavoro_net_api kavoro_inet PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 include(GNUInstallDirs)
 set(KAVORO_NETWORK_MODULE_DIR ${CMAKE_INSTALL_LIBDIR}/kavoro)
@@ -17,8 +16,8 @@ set(KAVORO_NETWORK_MODULE_DIR ${CMAKE_INSTALL_LIBDIR}/kavoro)
 file(RELATIVE_PATH network_module_from_program
   ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_PREFIX}/${KAVORO_NETWORK_MODULE_DIR})
 
-add_library(kavoro_network MODULE network_module.cpp)
-target_link_libraries(kavoro_network PRIVATE kavoro_http_request)
+add_library(kavoro_network MODULE network_module_entry.cpp)
+target_link_libraries(kavoro_network PRIVATE kavoro_inet)
 # It offers its one entry point and nothing of what it holds.
 target_link_options(kavoro_network PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined)
 set_target_properties(kavoro_network PROPERTIES
@@ -26,10 +25,12 @@ set_target_properties(kavoro_network PROPERTIES
   LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${KAVORO_NETWORK_MODULE_DIR})
 install(TARGETS kavoro_network LIBRARY DESTINATION ${KAVORO_NETWORK_MODULE_DIR})
 
-add_library(kavoro_http_request_loaded STATIC http_request_loaded.cpp)
-target_include_directories(kavoro_http_request_loaded PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(kavoro_http_request_loaded PUBLIC kavoro_http kavoro_text PRIVATE ${CMAKE_DL_LIBS})
-target_compile_definitions(kavoro_http_request_loaded PRIVATE
+# The loader, for the program.
+add_library(kavoro_network_loader STATIC network_module.cpp)
+target_include_directories(kavoro_network_loader PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(kavoro_network_loader PUBLIC kavoro_net_api kavoro_text PRIVATE ${CMAKE_DL_LIBS})
+target_compile_definitions(kavoro_network_loader PRIVATE
   KAVORO_NETWORK_MODULE="${network_module_from_program}/kavoro_network.so")
-# The program cannot run without it.
-add_dependencies(kavoro_http_request_loaded kavoro_network)
+kavoro_gbk_literals(kavoro_network_loader)
+# A program that loads it cannot run without it.
+add_dependencies(kavoro_network_loader kavoro_network)

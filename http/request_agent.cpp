@@ -1,6 +1,6 @@
 #include "http/request_agent.h"
 
-#include "http/http_request.h"
+#include "http/routine_request.h"
 #include "http/text_after_colon.h"
 #include "http/text_between.h"
 

@@ -11,29 +11,14 @@
 #include <thread>
 #include <vector>
 
-#include "inet/inet.h"
-
+namespace kavoro::net {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // Enough for the few hosts a program talks to; the oldest goes first.
 constexpr std::size_t kMaxIdleMultis = 8;
 constexpr std::size_t kMaxParkedSockets = 8;
 // Connections one multi handle keeps: a host, its redirect targets, a proxy.
 constexpr long kConnectionsPerMulti = 4;
-
-struct IdleMulti {
-  CURLM* multi;
-  std::string key;
-  Clock::time_point until;
-};
-
-struct ParkedSocket {
-  int fd;
-  sockaddr_storage peer;
-  Clock::time_point until;
-};
 
 bool SamePeer(const sockaddr* a, const sockaddr_storage& stored) {
   const auto* b = reinterpret_cast<const sockaddr*>(&stored);
@@ -60,162 +45,135 @@ bool StillOpen(int fd) {
   return poll(&entry, 1, 0) == 0;
 }
 
-class Store {
- public:
-  ~Store() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    wake_.notify_all();
-    if (reaper_.joinable()) reaper_.join();
-    for (IdleMulti& idle : multis_) curl_multi_cleanup(idle.multi);
-    for (ParkedSocket& parked : sockets_) close(parked.fd);
-  }
-
-  CURLM* TakeMulti(const std::string& key) {
-    {
-      std::lock_guard lock(mutex_);
-      auto found =
-          std::find_if(multis_.rbegin(), multis_.rend(), [&](const IdleMulti& idle) { return idle.key == key; });
-      if (found != multis_.rend()) {
-        CURLM* multi = found->multi;
-        multis_.erase(std::next(found).base());
-        return multi;
-      }
-    }
-    CURLM* multi = curl_multi_init();
-    if (multi) curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, kConnectionsPerMulti);
-    return multi;
-  }
-
-  void GiveMulti(CURLM* multi, const std::string& key) {
-    CURLM* evicted = nullptr;
-    {
-      std::lock_guard lock(mutex_);
-      multis_.push_back({multi, key, Clock::now() + InetGetTimeouts().keep});
-      if (multis_.size() > kMaxIdleMultis) {
-        evicted = multis_.front().multi;
-        multis_.erase(multis_.begin());
-      }
-      StartReaper();
-    }
-    wake_.notify_all();
-    if (evicted) curl_multi_cleanup(evicted);
-  }
-
-  void CloseIdle() {
-    std::vector<IdleMulti> multis;
-    std::vector<ParkedSocket> sockets;
-    {
-      std::lock_guard lock(mutex_);
-      multis.swap(multis_);
-      sockets.swap(sockets_);
-    }
-    for (IdleMulti& idle : multis) curl_multi_cleanup(idle.multi);
-    for (ParkedSocket& parked : sockets) close(parked.fd);
-  }
-
-  void Park(int fd) {
-    ParkedSocket parked{fd, {}, Clock::now() + InetGetTimeouts().keep};
-    socklen_t length = sizeof parked.peer;
-    if (getpeername(fd, reinterpret_cast<sockaddr*>(&parked.peer), &length) != 0) {
-      close(fd);
-      return;
-    }
-    int evicted = -1;
-    {
-      std::lock_guard lock(mutex_);
-      sockets_.push_back(parked);
-      if (sockets_.size() > kMaxParkedSockets) {
-        evicted = sockets_.front().fd;
-        sockets_.erase(sockets_.begin());
-      }
-      StartReaper();
-    }
-    wake_.notify_all();
-    if (evicted >= 0) close(evicted);
-  }
-
-  int TakeParked(const sockaddr* address) {
-    std::lock_guard lock(mutex_);
-    for (auto it = sockets_.begin(); it != sockets_.end();) {
-      if (!SamePeer(address, it->peer)) {
-        ++it;
-        continue;
-      }
-      int fd = it->fd;
-      it = sockets_.erase(it);
-      if (StillOpen(fd)) return fd;
-      close(fd);
-    }
-    return -1;
-  }
-
- private:
-  // Called with mutex_ held.
-  void StartReaper() {
-    if (!reaper_.joinable()) reaper_ = std::thread([this] { Reap(); });
-  }
-
-  void Reap() {
-    std::unique_lock lock(mutex_);
-    while (!stopping_) {
-      auto now = Clock::now();
-      std::vector<CURLM*> expiredMultis;
-      std::vector<int> expiredSockets;
-      std::erase_if(multis_, [&](const IdleMulti& idle) {
-        if (idle.until > now) return false;
-        expiredMultis.push_back(idle.multi);
-        return true;
-      });
-      std::erase_if(sockets_, [&](const ParkedSocket& parked) {
-        if (parked.until > now) return false;
-        expiredSockets.push_back(parked.fd);
-        return true;
-      });
-      if (!expiredMultis.empty() || !expiredSockets.empty()) {
-        lock.unlock();
-        for (CURLM* multi : expiredMultis) curl_multi_cleanup(multi);
-        for (int fd : expiredSockets) close(fd);
-        lock.lock();
-        continue;
-      }
-      auto next = Clock::time_point::max();
-      for (const IdleMulti& idle : multis_) next = std::min(next, idle.until);
-      for (const ParkedSocket& parked : sockets_) next = std::min(next, parked.until);
-      if (next == Clock::time_point::max()) {
-        wake_.wait(lock);
-      } else {
-        wake_.wait_until(lock, next);
-      }
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::vector<IdleMulti> multis_;  // oldest first
-  std::vector<ParkedSocket> sockets_;  // oldest first
-  bool stopping_ = false;
-  std::thread reaper_;
-};
-
-Store& TheStore() {
-  static Store store;
-  return store;
-}
-
 }  // namespace
 
-CURLM* TakeMulti(const std::string& key) { return TheStore().TakeMulti(key); }
-
-void GiveMulti(CURLM* multi, const std::string& key) { TheStore().GiveMulti(multi, key); }
-
-void CloseIdleConnections() { TheStore().CloseIdle(); }
-
-void ParkSocket(int fd) { TheStore().Park(fd); }
-
-int TakeParkedSocket(const sockaddr* address, socklen_t length) {
-  if (length < static_cast<socklen_t>(sizeof(sockaddr_in))) return -1;
-  return TheStore().TakeParked(address);
+ConnectionPool::~ConnectionPool() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (reaper_.joinable()) reaper_.join();
+  for (IdleMulti& idle : multis_) curl_multi_cleanup(idle.multi);
+  for (ParkedSocket& parked : sockets_) close(parked.fd);
 }
+
+CURLM* ConnectionPool::TakeMulti(const std::string& key) {
+  {
+    std::lock_guard lock(mutex_);
+    auto found =
+        std::find_if(multis_.rbegin(), multis_.rend(), [&](const IdleMulti& idle) { return idle.key == key; });
+    if (found != multis_.rend()) {
+      CURLM* multi = found->multi;
+      multis_.erase(std::next(found).base());
+      return multi;
+    }
+  }
+  CURLM* multi = curl_multi_init();
+  if (multi) curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, kConnectionsPerMulti);
+  return multi;
+}
+
+void ConnectionPool::GiveMulti(CURLM* multi, const std::string& key) {
+  CURLM* evicted = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    multis_.push_back({multi, key, Clock::now() + keep_});
+    if (multis_.size() > kMaxIdleMultis) {
+      evicted = multis_.front().multi;
+      multis_.erase(multis_.begin());
+    }
+    StartReaper();
+  }
+  wake_.notify_all();
+  if (evicted) curl_multi_cleanup(evicted);
+}
+
+void ConnectionPool::CloseIdle() {
+  std::vector<IdleMulti> multis;
+  std::vector<ParkedSocket> sockets;
+  {
+    std::lock_guard lock(mutex_);
+    multis.swap(multis_);
+    sockets.swap(sockets_);
+  }
+  for (IdleMulti& idle : multis) curl_multi_cleanup(idle.multi);
+  for (ParkedSocket& parked : sockets) close(parked.fd);
+}
+
+void ConnectionPool::ParkSocket(int fd) {
+  ParkedSocket parked{fd, {}, Clock::now() + keep_};
+  socklen_t length = sizeof parked.peer;
+  if (getpeername(fd, reinterpret_cast<sockaddr*>(&parked.peer), &length) != 0) {
+    close(fd);
+    return;
+  }
+  int evicted = -1;
+  {
+    std::lock_guard lock(mutex_);
+    sockets_.push_back(parked);
+    if (sockets_.size() > kMaxParkedSockets) {
+      evicted = sockets_.front().fd;
+      sockets_.erase(sockets_.begin());
+    }
+    StartReaper();
+  }
+  wake_.notify_all();
+  if (evicted >= 0) close(evicted);
+}
+
+int ConnectionPool::TakeParkedSocket(const sockaddr* address, socklen_t length) {
+  if (length < static_cast<socklen_t>(sizeof(sockaddr_in))) return -1;
+  std::lock_guard lock(mutex_);
+  for (auto it = sockets_.begin(); it != sockets_.end();) {
+    if (!SamePeer(address, it->peer)) {
+      ++it;
+      continue;
+    }
+    int fd = it->fd;
+    it = sockets_.erase(it);
+    if (StillOpen(fd)) return fd;
+    close(fd);
+  }
+  return -1;
+}
+
+void ConnectionPool::StartReaper() {
+  if (!reaper_.joinable()) reaper_ = std::thread([this] { Reap(); });
+}
+
+void ConnectionPool::Reap() {
+  std::unique_lock lock(mutex_);
+  while (!stopping_) {
+    auto now = Clock::now();
+    std::vector<CURLM*> expiredMultis;
+    std::vector<int> expiredSockets;
+    std::erase_if(multis_, [&](const IdleMulti& idle) {
+      if (idle.until > now) return false;
+      expiredMultis.push_back(idle.multi);
+      return true;
+    });
+    std::erase_if(sockets_, [&](const ParkedSocket& parked) {
+      if (parked.until > now) return false;
+      expiredSockets.push_back(parked.fd);
+      return true;
+    });
+    if (!expiredMultis.empty() || !expiredSockets.empty()) {
+      lock.unlock();
+      for (CURLM* multi : expiredMultis) curl_multi_cleanup(multi);
+      for (int fd : expiredSockets) close(fd);
+      lock.lock();
+      continue;
+    }
+    auto next = Clock::time_point::max();
+    for (const IdleMulti& idle : multis_) next = std::min(next, idle.until);
+    for (const ParkedSocket& parked : sockets_) next = std::min(next, parked.until);
+    if (next == Clock::time_point::max()) {
+      wake_.wait(lock);
+    } else {
+      wake_.wait_until(lock, next);
+    }
+  }
+}
+
+}  // namespace kavoro::net

@@ -6,23 +6,18 @@
 #include <cerrno>
 #include <cstring>
 
-#include "inet/connection_pool.h"
 #include "inet/header_list.h"
-#include "inet/host_name.h"
 #include "inet/redirect_target.h"
-#include "inet/request_target.h"
 #include "inet/same_site.h"
 
+namespace kavoro::net {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr int kMaxRedirects = 10;
 // A header block larger than this is an attack or a broken server.
 constexpr std::size_t kMaxHeaderBlock = 256 * 1024;
-// curl's receive buffer, and the body held before the transfer pauses.
+// curl's receive buffer: what one call of the body's sink gets at most.
 constexpr long kReceiveBuffer = 128 * 1024;
-constexpr std::size_t kPendingLimit = 256 * 1024;
 
 bool IsRedirect(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -40,90 +35,91 @@ int StatusOf(std::string_view block) {
   return status;
 }
 
+bool IsNamed(std::string_view line, std::string_view name) {
+  if (line.size() <= name.size() || line[name.size()] != ':') return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    char c = line[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    if (c != name[i]) return false;
+  }
+  return true;
+}
+
+std::string_view Trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::string Milliseconds(std::chrono::milliseconds limit) { return std::to_string(limit.count()) + " ms"; }
+
 }  // namespace
 
-Exchange::Exchange(ExchangeSettings settings) : settings_(std::move(settings)) {}
+Exchange::Exchange(ExchangeSettings settings, ConnectionPool& pool) : settings_(std::move(settings)), pool_(pool) {}
 
 Exchange::~Exchange() {
+  if (settings_.cancel) settings_.cancel->SetWake(nullptr);
   if (multi_ && easy_) curl_multi_remove_handle(multi_, easy_);
   if (easy_) curl_easy_cleanup(easy_);
-  if (multi_) GiveMulti(multi_, peer_);
+  if (multi_) pool_.GiveMulti(multi_, peer_);
   curl_slist_free_all(headerList_);
   curl_slist_free_all(proxyHeaderList_);
 }
 
-bool Exchange::Send() {
-  if (!Configure()) return false;
-  Run([this] { return answerComplete_; });
-  if (ConnectionDiedUnseen()) {
-    SendAgain();
-    Run([this] { return answerComplete_; });
+Result Exchange::Run() {
+  start_ = Clock::now();
+  if (Configure()) {
+    Transfer();
+    if (ConnectionDiedUnseen()) {
+      SendAgain();
+      Transfer();
+    }
+    if (!error_ && !answerComplete_) {
+      Fail(ErrorCode::BadAnswer, "the answer ended inside its header block");
+    }
   }
-  if (!answerComplete_ && !Failed()) Fail("the answer ended inside its header block");
-  return answerComplete_;
+  if (easy_) {
+    long connects = 0;
+    curl_easy_getinfo(easy_, CURLINFO_NUM_CONNECTS, &connects);
+    answer_.reusedConnection = tookParked_ || (connected_ && connects == 0);
+  }
+  answer_.finalUrl = url_;
+  if (error_) {
+    error_->partial = std::move(answer_);
+    return std::unexpected(std::move(*error_));
+  }
+  return std::move(answer_);
 }
 
 // A connection opened ahead can be closed by the server between the check
 // that it is still open and the request. curl took it for a new connection,
 // so it does not send the request again, as it does on one it kept itself.
+// Only a GET or a HEAD goes again: a POST may have reached the server.
 bool Exchange::ConnectionDiedUnseen() const {
-  bool died = result_ == CURLE_GOT_NOTHING || result_ == CURLE_SEND_ERROR || result_ == CURLE_RECV_ERROR;
-  return tookParked_ && finished_ && died && hops_ == 0 && received_ == 0;
+  const bool died = result_ == CURLE_GOT_NOTHING || result_ == CURLE_SEND_ERROR || result_ == CURLE_RECV_ERROR;
+  return settings_.method != Method::Post && tookParked_ && finished_ && died && hops_ == 0 && received_ == 0;
 }
 
 void Exchange::SendAgain() {
   tookParked_ = false;
   curl_multi_remove_handle(multi_, easy_);
-  headerBlock_.clear();
+  answer_.headerBlock.clear();
   connected_ = false;
   finished_ = false;
   result_ = CURLE_OK;
   curlError_[0] = '\0';
-  error_.clear();
+  error_.reset();
   CURLMcode code = curl_multi_add_handle(multi_, easy_);
-  if (code != CURLM_OK) Fail(curl_multi_strerror(code));
-}
-
-std::size_t Exchange::Read(char* out, std::size_t n) {
-  if (n == 0) return 0;
-  while (Pending() == 0) {
-    pending_.clear();
-    pendingPos_ = 0;
-    if (paused_) {
-      // Resuming hands curl's held data to OnBody at once.
-      paused_ = false;
-      CURLcode code = curl_easy_pause(easy_, CURLPAUSE_CONT);
-      if (code != CURLE_OK) Fail(curl_easy_strerror(code));
-      continue;
-    }
-    if (finished_ || !answerComplete_) return 0;
-    Run([this] { return Pending() > 0 || paused_; });
-  }
-  std::size_t count = std::min(n, Pending());
-  std::memcpy(out, pending_.data() + pendingPos_, count);
-  pendingPos_ += count;
-  return count;
-}
-
-std::int64_t Exchange::ContentLength() const {
-  curl_off_t length = -1;
-  if (!answerComplete_ || curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) {
-    return -1;
-  }
-  return length;
+  if (code != CURLM_OK) Fail(ErrorCode::OutOfMemory, curl_multi_strerror(code));
 }
 
 bool Exchange::Configure() {
   const ExchangeSettings& s = settings_;
-  if (!IsHostName(s.host)) {
-    Fail("bad host name \"" + s.host + "\"");
-    return false;
-  }
   easy_ = curl_easy_init();
   headerList_ = HeaderList(s.headers);
   proxyHeaderList_ = curl_slist_append(nullptr, "Proxy-Connection:");
   if (!easy_ || !headerList_ || !proxyHeaderList_) {
-    Fail("out of memory");
+    Fail(ErrorCode::OutOfMemory, "out of memory");
     return false;
   }
 
@@ -143,57 +139,63 @@ bool Exchange::Configure() {
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(e, CURLOPT_HTTP_CONTENT_DECODING, 0L);
-  curl_easy_setopt(e, CURLOPT_HTTP_VERSION,
-                   s.http10 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
+  curl_easy_setopt(e, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, headerList_);
   curl_easy_setopt(e, CURLOPT_HEADEROPT, CURLHEADER_SEPARATE);
   curl_easy_setopt(e, CURLOPT_PROXYHEADER, proxyHeaderList_);
   curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(s.timeouts.connect.count()));
+  if (s.limits.connect.count() > 0) {
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(s.limits.connect.count()));
+  }
   curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBuffer);
   // Each hop's proxy is chosen here; curl is to look at no list of its own.
   curl_easy_setopt(e, CURLOPT_NOPROXY, "");
   if (!s.trustedCertificates.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, s.trustedCertificates.c_str());
   if (!s.agent.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, s.agent.c_str());
 
-  if (s.verb == "POST") {
-    curl_easy_setopt(e, CURLOPT_POST, 1L);
-    curl_easy_setopt(e, CURLOPT_POSTFIELDS, s.body.c_str());
-    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(s.body.size()));
-  } else if (s.sendBody) {
-    curl_easy_setopt(e, CURLOPT_POSTFIELDS, s.body.c_str());
-    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(s.body.size()));
-    curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, s.verb.c_str());
-  } else if (s.verb == "HEAD") {
-    curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
-  } else if (s.verb != "GET") {
-    curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, s.verb.c_str());
+  switch (s.method) {
+    case Method::Post:
+      curl_easy_setopt(e, CURLOPT_POST, 1L);
+      curl_easy_setopt(e, CURLOPT_POSTFIELDS, s.body ? s.body->c_str() : "");
+      curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(s.body ? s.body->size() : 0));
+      // curl sends a request again when a connection it kept turns out
+      // dead, and a server may have read a POST by then: a POST takes a
+      // connection of its own (or one opened ahead, just checked).
+      curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
+      break;
+    case Method::Head:
+      curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+      break;
+    case Method::Get:
+      if (s.body) {
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS, s.body->c_str());
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(s.body->size()));
+        curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, "GET");
+      }
+      break;
   }
 
-  int port = s.port != 0 ? s.port : s.secure ? 443 : 80;
-  std::string origin = std::string(s.secure ? "https://" : "http://") + s.host;
-  if (port != (s.secure ? 443 : 80)) {
-    origin += ':';
-    origin += std::to_string(port);
-  }
-  std::string target = RequestTarget(s.objectName);
-  url_ = origin + target;
-  origin_ = origin + "/";
-  ConfigureHop(origin_, s.host);
+  url_ = s.url.Url();
+  origin_ = s.url.Origin() + "/";
+  ConfigureHop(origin_, s.url.host);
   // Through an HTTP proxy, a plain-HTTP request line names the whole URL.
   curl_easy_setopt(e, CURLOPT_REQUEST_TARGET,
-                   (!s.secure && ProxyWantsAbsoluteTarget(proxy_) ? url_ : target).c_str());
+                   (!s.url.secure && ProxyWantsAbsoluteTarget(proxy_) ? url_ : s.url.target).c_str());
 
   // The multi handle holds the connections that earlier exchanges left open.
   peer_ = origin_ + " " + proxy_;
-  multi_ = TakeMulti(peer_);
+  multi_ = pool_.TakeMulti(peer_);
   if (!multi_) {
-    Fail("out of memory");
+    Fail(ErrorCode::OutOfMemory, "out of memory");
     return false;
+  }
+  if (s.cancel) {
+    CURLM* multi = multi_;
+    s.cancel->SetWake([multi] { curl_multi_wakeup(multi); });
   }
   CURLMcode code = curl_multi_add_handle(multi_, easy_);
   if (code != CURLM_OK) {
-    Fail(curl_multi_strerror(code));
+    Fail(ErrorCode::OutOfMemory, curl_multi_strerror(code));
     return false;
   }
   return true;
@@ -206,12 +208,12 @@ void Exchange::ConfigureHop(const std::string& url, std::string_view host) {
   curl_easy_setopt(easy_, CURLOPT_PROXY, proxy_.c_str());
 }
 
-// Once a redirect leaves the site, the rest of the chain was chosen by
-// another site: the caller's credentials stay behind for good.
+// Once a redirect leaves the origin, the rest of the chain was chosen by
+// another party: the caller's credentials stay behind for good.
 bool Exchange::DropCredentials() {
   if (credentialsDropped_ || MayCarryCredentials(origin_, redirectTo_)) return true;
   credentialsDropped_ = true;
-  std::string kept = WithoutCredentials(settings_.headers);
+  std::vector<Header> kept = WithoutCredentials(settings_.headers);
   if (kept.size() == settings_.headers.size()) return true;
   curl_slist* list = HeaderList(kept);
   if (!list) return false;
@@ -225,46 +227,50 @@ void Exchange::FollowRedirect() {
   curl_multi_remove_handle(multi_, easy_);
   // A 303 makes every request but HEAD a plain GET; a 301 or 302 does so for
   // a POST and for a GET that carried a body.
-  std::string& verb = settings_.verb;
-  bool toGet = redirectStatus_ == 303 ? verb != "HEAD" : redirectStatus_ <= 302 && (verb == "POST" || verb == "GET");
+  const bool toGet = redirectStatus_ == 303 ? settings_.method != Method::Head
+                                            : redirectStatus_ <= 302 && settings_.method != Method::Head;
   if (toGet) {
-    verb = "GET";
-    settings_.sendBody = false;
+    settings_.method = Method::Get;
+    settings_.body.reset();
     curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, nullptr);
     curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
   }
-  // The caller's object name was for the first answer only.
+  // The caller's target was for the first answer only.
   curl_easy_setopt(easy_, CURLOPT_REQUEST_TARGET, nullptr);
   ConfigureHop(redirectTo_, HostOfUrl(redirectTo_));
   if (!DropCredentials()) {
-    Fail("out of memory");
+    Fail(ErrorCode::OutOfMemory, "out of memory");
     return;
   }
 
   ++hops_;
   url_ = std::move(redirectTo_);
   redirectTo_.clear();
-  headerBlock_.clear();
+  answer_.headerBlock.clear();
+  answer_.setCookies.clear();
   answerComplete_ = false;
   connected_ = false;
   finished_ = false;
   result_ = CURLE_OK;
   curlError_[0] = '\0';
   CURLMcode code = curl_multi_add_handle(multi_, easy_);
-  if (code != CURLM_OK) Fail(curl_multi_strerror(code));
+  if (code != CURLM_OK) Fail(ErrorCode::OutOfMemory, curl_multi_strerror(code));
 }
 
-template <typename Done>
-void Exchange::Run(Done done) {
-  const auto idle = settings_.timeouts.idle;
+void Exchange::Transfer() {
+  const Limits& limits = settings_.limits;
   auto lastActivity = Clock::now();
   std::size_t lastReceived = received_;
   curl_off_t lastSent = 0;
   while (!finished_) {
+    if (settings_.cancel && settings_.cancel->Cancelled()) {
+      Fail(ErrorCode::Cancelled, "cancelled");
+      return;
+    }
     int running = 0;
     CURLMcode code = curl_multi_perform(multi_, &running);
     if (code != CURLM_OK) {
-      Fail(curl_multi_strerror(code));
+      Fail(ErrorCode::OutOfMemory, curl_multi_strerror(code));
       return;
     }
     int queued = 0;
@@ -273,107 +279,178 @@ void Exchange::Run(Done done) {
       finished_ = true;
       result_ = message->data.result;
     }
+    if (error_) {
+      // A callback of ours ended the transfer and said why.
+      Fail(error_->code, std::move(error_->detail));
+      return;
+    }
     if (!redirectTo_.empty()) {
       FollowRedirect();
       lastActivity = Clock::now();
       continue;
     }
     if (finished_) {
-      if (result_ != CURLE_OK && error_.empty()) error_ = Describe(result_);
+      if (result_ != CURLE_OK) error_ = Describe(result_);
       return;
     }
-    if (done()) return;
 
-    auto now = Clock::now();
+    const auto now = Clock::now();
+    if (limits.total.count() > 0 && now - start_ >= limits.total) {
+      Fail(ErrorCode::TotalTimeout, "no complete answer within " + Milliseconds(limits.total));
+      return;
+    }
     curl_off_t sent = 0;
     curl_easy_getinfo(easy_, CURLINFO_SIZE_UPLOAD_T, &sent);
     if (!connected_ || received_ != lastReceived || sent != lastSent) {
       lastActivity = now;
       lastReceived = received_;
       lastSent = sent;
-    } else if (now - lastActivity >= idle) {
-      Fail("nothing received for " + std::to_string(idle.count()) + " ms");
+    } else if (limits.idle.count() > 0 && now - lastActivity >= limits.idle) {
+      Fail(ErrorCode::IdleTimeout, "nothing received for " + Milliseconds(limits.idle));
       return;
     }
-    auto wait = connected_ ? idle - std::chrono::duration_cast<std::chrono::milliseconds>(now - lastActivity)
-                           : std::chrono::milliseconds(1000);
-    wait = std::clamp(wait, std::chrono::milliseconds(1), std::chrono::milliseconds(1000));
+    using std::chrono::milliseconds;
+    auto wait = milliseconds(1000);
+    if (connected_ && limits.idle.count() > 0) {
+      wait = std::min(wait, limits.idle - std::chrono::duration_cast<milliseconds>(now - lastActivity));
+    }
+    if (limits.total.count() > 0) {
+      wait = std::min(wait, limits.total - std::chrono::duration_cast<milliseconds>(now - start_));
+    }
+    wait = std::clamp(wait, milliseconds(1), milliseconds(1000));
     curl_multi_poll(multi_, nullptr, 0, static_cast<int>(wait.count()), nullptr);
   }
 }
 
 // curl's texts name its own steps; these name what went wrong on the way.
-std::string Exchange::Describe(CURLcode code) const {
+Error Exchange::Describe(CURLcode code) const {
   long osError = 0;
   curl_easy_getinfo(easy_, CURLINFO_OS_ERRNO, &osError);
-  const std::string host = hops_ == 0 ? settings_.host : HostOfUrl(url_);
+  const std::string host = hops_ == 0 ? settings_.url.host : HostOfUrl(url_);
   const std::string peer = proxy_.empty() ? host : "the proxy " + proxy_;
+  const std::string curlText = curlError_[0] ? curlError_ : curl_easy_strerror(code);
   switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
-      return "host name not found: " + host;
+      return {ErrorCode::NameNotFound, "host name not found: " + host, {}};
     case CURLE_COULDNT_RESOLVE_PROXY:
-      return "proxy host name not found: " + proxy_;
+      return {ErrorCode::NameNotFound, "proxy host name not found: " + proxy_, {}};
     case CURLE_COULDNT_CONNECT:
-      if (osError == ECONNREFUSED) return "connection refused by " + peer;
-      if (osError != 0) return "cannot connect to " + peer + ": " + std::strerror(static_cast<int>(osError));
-      return "cannot connect to " + peer;
+      if (osError == ECONNREFUSED) return {ErrorCode::Refused, "connection refused by " + peer, {}};
+      if (osError != 0) {
+        return {ErrorCode::Unreachable, "cannot connect to " + peer + ": " + std::strerror(static_cast<int>(osError)),
+                {}};
+      }
+      return {ErrorCode::Unreachable, "cannot connect to " + peer, {}};
     case CURLE_OPERATION_TIMEDOUT:
-      return "no connection to " + peer + " within " + std::to_string(settings_.timeouts.connect.count()) + " ms";
+      return {ErrorCode::ConnectTimeout,
+              "no connection to " + peer + " within " + Milliseconds(settings_.limits.connect), {}};
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
-      if (osError == ECONNRESET) return "connection reset by " + peer;
-      break;
+      if (osError == ECONNRESET) return {ErrorCode::Reset, "connection reset by " + peer, {}};
+      return {ErrorCode::Reset, curlText, {}};
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+      return {ErrorCode::Reset, curlText, {}};
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_USE_SSL_FAILED:
+      return {ErrorCode::Tls, curlText, {}};
+    case CURLE_OUT_OF_MEMORY:
+      return {ErrorCode::OutOfMemory, curlText, {}};
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return {ErrorCode::BadRequest, curlText, {}};
     default:
-      break;
+      return {ErrorCode::BadAnswer, curlText, {}};
   }
-  return curlError_[0] ? curlError_ : curl_easy_strerror(code);
 }
 
-void Exchange::Fail(std::string text) {
+void Exchange::Fail(ErrorCode code, std::string detail) {
   if (multi_ && easy_) curl_multi_remove_handle(multi_, easy_);
   finished_ = true;
   result_ = CURLE_ABORTED_BY_CALLBACK;
-  error_ = std::move(text);
+  error_ = Error{code, std::move(detail), {}};
 }
 
 void Exchange::HeaderLine(std::string_view line) {
   received_ += line.size();
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  std::string& block = answer_.headerBlock;
   if (line.substr(0, 5) == "HTTP/") {
-    headerBlock_.assign(line);
-    headerBlock_ += "\r\n";
+    block.assign(line);
+    block += "\r\n";
+    answer_.setCookies.clear();
     return;
   }
   // Lines after a complete block are trailers of a chunked body.
-  if (answerComplete_ || !redirectTo_.empty() || headerBlock_.empty()) return;
+  if (answerComplete_ || !redirectTo_.empty() || block.empty()) return;
   if (!line.empty()) {
-    if (headerBlock_.size() + line.size() > kMaxHeaderBlock) {
+    if (block.size() + line.size() > kMaxHeaderBlock) {
       headerTooLarge_ = true;
       return;
     }
-    headerBlock_ += line;
-    headerBlock_ += "\r\n";
+    block += line;
+    block += "\r\n";
+    if (IsNamed(line, "set-cookie")) answer_.setCookies.emplace_back(Trimmed(line.substr(11)));
     return;
   }
-  int status = StatusOf(headerBlock_);
+  const int status = StatusOf(block);
   if (status >= 100 && status < 200) {
-    headerBlock_.clear();
+    block.clear();
     return;
   }
-  headerBlock_ += "\r\n";
+  block += "\r\n";
   if (settings_.followRedirects && IsRedirect(status) && hops_ < kMaxRedirects) {
-    redirectTo_ = RedirectTarget(headerBlock_, url_);
+    redirectTo_ = RedirectTarget(block, url_);
     redirectStatus_ = status;
     if (!redirectTo_.empty()) return;
   }
+  answer_.status = status;
+  curl_off_t length = -1;
+  if (curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK) {
+    answer_.contentLength = length;
+  }
   answerComplete_ = true;
+}
+
+bool Exchange::TakeBody(std::string_view bytes) {
+  bodyBytes_ += bytes.size();
+  const std::size_t most = settings_.limits.maxBodyBytes;
+  if (most != 0 && bodyBytes_ > most) {
+    error_ = Error{ErrorCode::TooLarge, "answer larger than " + std::to_string(most) + " bytes", {}};
+    return false;
+  }
+  if (settings_.sink) {
+    if (!settings_.sink(bytes)) {
+      error_ = Error{ErrorCode::WriteFailed, "the body's bytes could not be kept", {}};
+      return false;
+    }
+  } else {
+    answer_.body.append(bytes);
+  }
+  if (settings_.progress) {
+    const bool resumed = answer_.status == 206;
+    const std::uint64_t offset = resumed ? settings_.resumeFrom : 0;
+    Progress progress{offset + bodyBytes_, -1};
+    if (answer_.contentLength >= 0) progress.expected = static_cast<std::int64_t>(offset) + answer_.contentLength;
+    settings_.progress(progress);
+  }
+  return true;
 }
 
 size_t Exchange::OnHeader(char* data, size_t size, size_t count, void* self) {
   auto* exchange = static_cast<Exchange*>(self);
   exchange->HeaderLine(std::string_view(data, size * count));
   if (exchange->headerTooLarge_) {
-    exchange->error_ = "answer header block over " + std::to_string(kMaxHeaderBlock) + " bytes";
+    exchange->error_ =
+        Error{ErrorCode::BadAnswer, "answer header block over " + std::to_string(kMaxHeaderBlock) + " bytes", {}};
     return 0;
   }
   return size * count;
@@ -381,22 +458,21 @@ size_t Exchange::OnHeader(char* data, size_t size, size_t count, void* self) {
 
 size_t Exchange::OnBody(char* data, size_t size, size_t count, void* self) {
   auto* exchange = static_cast<Exchange*>(self);
-  std::size_t total = size * count;
+  const std::size_t total = size * count;
   if (!exchange->redirectTo_.empty()) return total;  // a redirect's own body
-  if (exchange->Pending() >= kPendingLimit) {
-    exchange->paused_ = true;
-    return CURL_WRITEFUNC_PAUSE;
-  }
-  exchange->pending_.insert(exchange->pending_.end(), data, data + total);
   exchange->received_ += total;
-  return total;
+  if (exchange->settings_.cancel && exchange->settings_.cancel->Cancelled()) {
+    exchange->error_ = Error{ErrorCode::Cancelled, "cancelled", {}};
+    return 0;
+  }
+  return exchange->TakeBody(std::string_view(data, total)) ? total : 0;
 }
 
 curl_socket_t Exchange::OnOpenSocket(void* self, curlsocktype purpose, curl_sockaddr* address) {
+  auto* exchange = static_cast<Exchange*>(self);
   if (purpose == CURLSOCKTYPE_IPCXN && address->socktype == SOCK_STREAM) {
-    int fd = TakeParkedSocket(&address->addr, address->addrlen);
+    int fd = exchange->pool_.TakeParkedSocket(&address->addr, address->addrlen);
     if (fd >= 0) {
-      auto* exchange = static_cast<Exchange*>(self);
       exchange->parkedSocket_ = fd;
       exchange->tookParked_ = true;
       return fd;
@@ -418,3 +494,5 @@ int Exchange::OnConnected(void* self, char*, char*, int, int) {
   static_cast<Exchange*>(self)->connected_ = true;
   return CURL_PREREQFUNC_OK;
 }
+
+}  // namespace kavoro::net

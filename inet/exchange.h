@@ -2,9 +2,7 @@
 // One HTTP exchange on its own curl easy handle: the request, any redirects,
 // and the final answer's header block and body. Its multi handle, with the
 // connections earlier exchanges left open, is the pool's while it is idle; a
-// connection the exchange leaves in the middle of an answer is closed. The body streams through a small
-// buffer: the transfer pauses while the reader lags, so a body is never held
-// here whole.
+// connection the exchange leaves in the middle of an answer is closed.
 
 #include <curl/curl.h>
 
@@ -14,47 +12,43 @@
 #include <string>
 #include <vector>
 
-#include "inet/inet.h"
+#include "inet/connection_pool.h"
+#include "inet/http_client.h"
 #include "inet/proxy_list.h"
+#include "inet/url_parts.h"
 
+namespace kavoro::net {
+
+// A request as the client has checked and completed it.
 struct ExchangeSettings {
-  bool secure = false;
-  std::string host;
-  int port = 0;  // 0: the scheme's default
-  std::string verb;
-  std::string objectName;
-  bool http10 = false;
+  UrlParts url;
+  Method method = Method::Get;
+  std::vector<Header> headers;
   std::string agent;
   ProxyList proxies;
   bool followRedirects = true;
-  std::string headers;
-  bool sendBody = false;
-  std::string body;
-  InetTimeouts timeouts;
+  std::optional<std::string> body;
+  Limits limits;
   std::string trustedCertificates;  // a PEM file; empty: the system's
+  std::uint64_t resumeFrom = 0;
+  std::function<bool(std::string_view)> sink;
+  std::function<void(const Progress&)> progress;
+  CancelToken* cancel = nullptr;
 };
 
 class Exchange {
  public:
-  explicit Exchange(ExchangeSettings settings);
+  Exchange(ExchangeSettings settings, ConnectionPool& pool);
   ~Exchange();
   Exchange(const Exchange&) = delete;
   Exchange& operator=(const Exchange&) = delete;
 
-  // Sends the request and runs the exchange until the final answer's header
-  // block is complete; false when it ended before.
-  bool Send();
-  // Up to n bytes of the body; 0 at its end.
-  std::size_t Read(char* out, std::size_t n);
-  // True once the exchange has ended with an error.
-  bool Failed() const { return finished_ && result_ != CURLE_OK; }
-  const std::string& Error() const { return error_; }
-  // The body's length as the final answer states it; -1 when it does not.
-  std::int64_t ContentLength() const;
-  // The final answer's header block, or null while it is incomplete.
-  const std::string* RawHeaders() const { return answerComplete_ ? &headerBlock_ : nullptr; }
+  // Runs the exchange to its end.
+  Result Run();
 
  private:
+  using Clock = std::chrono::steady_clock;
+
   static size_t OnHeader(char* data, size_t size, size_t count, void* self);
   static size_t OnBody(char* data, size_t size, size_t count, void* self);
   static int OnConnected(void* self, char*, char*, int, int);
@@ -68,40 +62,40 @@ class Exchange {
   bool DropCredentials();
   void FollowRedirect();
   void HeaderLine(std::string_view line);
-  template <typename Done>
-  void Run(Done done);
-  void Fail(std::string text);
-  std::string Describe(CURLcode code) const;
-  std::size_t Pending() const { return pending_.size() - pendingPos_; }
+  void Transfer();
+  void Fail(ErrorCode code, std::string detail);
+  Error Describe(CURLcode code) const;
+  bool TakeBody(std::string_view bytes);
 
   ExchangeSettings settings_;
+  ConnectionPool& pool_;
   CURLM* multi_ = nullptr;
   CURL* easy_ = nullptr;
   curl_slist* headerList_ = nullptr;
   curl_slist* proxyHeaderList_ = nullptr;
   char curlError_[CURL_ERROR_SIZE] = {};
-  std::string error_;
+  std::optional<Error> error_;
+  Clock::time_point start_;
 
-  std::string url_;  // the URL being asked for
+  std::string url_;     // the URL being asked for
   std::string origin_;  // where the caller's cookies and credentials belong
   bool credentialsDropped_ = false;
-  std::string proxy_;  // the proxy of the current hop; empty: direct
-  std::string peer_;  // the first hop's scheme, host, port and proxy
-  int parkedSocket_ = -1;  // a socket connected ahead, until curl takes it
-  bool tookParked_ = false;  // the request went into a connection opened ahead
+  std::string proxy_;         // the proxy of the current hop; empty: direct
+  std::string peer_;          // the first hop's scheme, host, port and proxy
+  int parkedSocket_ = -1;     // a socket connected ahead, until curl takes it
+  bool tookParked_ = false;   // the request went into a connection opened ahead
   int hops_ = 0;
   std::string redirectTo_;
   int redirectStatus_ = 0;
   bool connected_ = false;
   bool finished_ = false;
   CURLcode result_ = CURLE_OK;
-  std::size_t received_ = 0;
+  std::size_t received_ = 0;  // header and body bytes of every hop
 
-  std::string headerBlock_;
+  Answer answer_;
   bool answerComplete_ = false;
   bool headerTooLarge_ = false;
-
-  std::vector<char> pending_;
-  std::size_t pendingPos_ = 0;
-  bool paused_ = false;
+  std::uint64_t bodyBytes_ = 0;  // of the final answer
 };
+
+}  // namespace kavoro::net

@@ -1,8 +1,11 @@
 #include "inet/header_list.h"
 
-#include <string>
 #include <strings.h>
 
+#include <algorithm>
+#include <cstring>
+
+namespace kavoro::net {
 namespace {
 
 bool Append(curl_slist*& list, const std::string& line) {
@@ -16,33 +19,28 @@ bool Append(curl_slist*& list, const std::string& line) {
   return true;
 }
 
-bool IsBlank(std::string_view text) { return text.find_first_not_of(" \t") == std::string_view::npos; }
+bool IsTokenByte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte > 0x20 && byte < 0x7F && !std::strchr("()<>@,;:\\\"/[]?={}", c);
+}
 
-bool IsCredential(std::string_view line) {
-  std::string_view name = line.substr(0, line.find(':'));
-  while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
-  auto is = [name](std::string_view wanted) {
-    return name.size() == wanted.size() && strncasecmp(name.data(), wanted.data(), wanted.size()) == 0;
-  };
-  return line.find(':') != std::string_view::npos && (is("Cookie") || is("Authorization"));
+bool IsNamed(const Header& header, const char* name) {
+  return header.name.size() == std::strlen(name) && strcasecmp(header.name.c_str(), name) == 0;
 }
 
 }  // namespace
 
-curl_slist* HeaderList(std::string_view block) {
-  curl_slist* list = nullptr;
-  while (!block.empty()) {
-    std::size_t end = block.find('\n');
-    std::string_view line = block.substr(0, end);
-    block = end == std::string_view::npos ? std::string_view() : block.substr(end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+bool IsSendableHeader(const Header& header) {
+  return !header.name.empty() && std::all_of(header.name.begin(), header.name.end(), IsTokenByte) &&
+         header.value.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos;
+}
 
-    std::size_t colon = line.find(':');
-    if (colon == std::string_view::npos || colon == 0) continue;
+curl_slist* HeaderList(const std::vector<Header>& headers) {
+  curl_slist* list = nullptr;
+  for (const Header& header : headers) {
     // curl reads "Name:" as "remove Name" and sends "Name;" as "Name:".
-    std::string entry = IsBlank(line.substr(colon + 1)) ? std::string(line.substr(0, colon)) + ";"
-                                                        : std::string(line);
-    if (!Append(list, entry)) return nullptr;
+    const bool blank = header.value.find_first_not_of(" \t") == std::string::npos;
+    if (!Append(list, blank ? header.name + ";" : header.name + ": " + header.value)) return nullptr;
   }
   // Entries without a value are never sent; they only stop curl's own.
   for (const char* own : {"Accept:", "Expect:", "Content-Type:"}) {
@@ -51,13 +49,12 @@ curl_slist* HeaderList(std::string_view block) {
   return list;
 }
 
-std::string WithoutCredentials(std::string_view block) {
-  std::string kept;
-  while (!block.empty()) {
-    std::size_t end = block.find('\n');
-    std::string_view line = block.substr(0, end == std::string_view::npos ? block.size() : end + 1);
-    block.remove_prefix(line.size());
-    if (!IsCredential(line)) kept += line;
+std::vector<Header> WithoutCredentials(const std::vector<Header>& headers) {
+  std::vector<Header> kept;
+  for (const Header& header : headers) {
+    if (!IsNamed(header, "Cookie") && !IsNamed(header, "Authorization")) kept.push_back(header);
   }
   return kept;
 }
+
+}  // namespace kavoro::net

@@ -4,14 +4,24 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
-// The curl header list for a caller's header block (lines separated by
-// CR LF): its lines in their order, then entries that keep curl from adding
-// Accept, Expect and Content-Type lines of its own. Empty lines and lines
-// without a colon are dropped. The caller frees the list with
+#include "inet/http_client.h"
+
+namespace kavoro::net {
+
+// Whether a header can go out as one line: a name of token bytes, and a
+// value without CR, LF or NUL.
+bool IsSendableHeader(const Header& header);
+
+// The curl header list for the request's lines, "Name: value" in their
+// order, then entries that keep curl from adding Accept, Expect and
+// Content-Type lines of its own. The caller frees the list with
 // curl_slist_free_all; null when memory ran out.
-curl_slist* HeaderList(std::string_view block);
+curl_slist* HeaderList(const std::vector<Header>& headers);
 
-// The block without its Cookie and Authorization lines (names matched
-// without letter case), every other line as it was.
-std::string WithoutCredentials(std::string_view block);
+// The lines without Cookie and Authorization (names matched without letter
+// case), every other line as it was.
+std::vector<Header> WithoutCredentials(const std::vector<Header>& headers);
+
+}  // namespace kavoro::net

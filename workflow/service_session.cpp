@@ -2,34 +2,84 @@
 
 #include <string>
 
-#include "http/http_request.h"
+#include "http/merge_cookies.h"
+#include "http/request_headers.h"
+#include "http/routine_request.h"
 #include "http/text_between.h"
 #include "workflow/download_id.h"
 
+namespace kavoro {
 namespace {
 
-// The body of a request that failed on the way is no answer of the service:
-// its reason, in the HTTP layer's words.
-std::optional<Text> FailureOfLastRequest() {
-  std::string reason = HttpRequestLastError();
-  if (reason.empty()) return std::nullopt;
-  return Text(std::move(reason));
+// The cookies that an answer sets, as the request routine reads them.
+Text CookiesSetBy(const net::Answer& answer) {
+  Text newCookies, location;
+  ScanHeaders(RoutineRawHeaders(answer), newCookies, location);
+  return newCookies;
 }
+
+const net::Answer& AnswerOf(const std::expected<net::Answer, net::Error>& result) {
+  return result ? *result : result.error().partial;
+}
+
+Text BodyText(const std::string& body) { return BytesToText(Bytes(body.begin(), body.end())); }
 
 }  // namespace
 
-ServiceSession::ServiceSession(Text serviceHost, Text serviceWwwHost)
-    : serviceHost_(std::move(serviceHost)), serviceWwwHost_(std::move(serviceWwwHost)) {}
-
-Bytes ServiceSession::RefreshCaptcha() {
-  const AnswerCeiling ceiling(kProgramAnswerCeiling);
-  std::lock_guard jar(jarMutex_);
-  cookieJar_ = Text();
-  return HttpRequest(ConcatText("http://", serviceWwwHost_, "/downcode.php"), 0, Text(), cookieJar_, cookieJar_);
+net::ClientSettings ProgramClientSettings() {
+  net::ClientSettings settings;
+  settings.limits.maxBodyBytes = kProgramAnswerCeiling;
+  settings.limits.total = kProgramAnswerDeadline;
+  return settings;
 }
 
-bool ServiceSession::PreconnectVerification() {
-  return HttpPreconnect(ConcatText("http://", serviceHost_, "/"));
+ServiceSession::ServiceSession(Text serviceHost, Text serviceWwwHost, ClientMaker makeClient,
+                               net::ClientSettings settings)
+    : serviceHost_(std::move(serviceHost)),
+      serviceWwwHost_(std::move(serviceWwwHost)),
+      makeClient_(std::move(makeClient)),
+      settings_(std::move(settings)) {}
+
+net::HttpClient* ServiceSession::Client(std::optional<net::Error>& failure) {
+  std::lock_guard lock(clientMutex_);
+  if (!client_) {
+    auto made = makeClient_(settings_);
+    if (!made) {
+      failure = std::move(made.error());
+      return nullptr;
+    }
+    client_ = std::move(*made);
+  }
+  return client_.get();
+}
+
+// Sends with the jar as the routine does; the caller holds the jar.
+std::expected<net::Answer, net::Error> ServiceSession::Send(const Text& url, int method, const Text& form) {
+  std::optional<net::Error> failure;
+  net::HttpClient* client = Client(failure);
+  if (!client) return std::unexpected(std::move(*failure));
+  Text headers;
+  CompleteHeaders(headers, url, cookieJar_);
+  std::optional<net::Request> request = RoutineRequest(url, method, TextToBytes(form), headers, true);
+  if (!request) return std::unexpected(net::Error{net::ErrorCode::BadRequest, "no usable host in " + url.Str(), {}});
+  return client->Send(*request);
+}
+
+std::expected<Bytes, net::Error> ServiceSession::RefreshCaptcha() {
+  std::lock_guard jar(jarMutex_);
+  cookieJar_ = Text();
+  auto answer = Send(ConcatText("http://", serviceWwwHost_, "/downcode.php"), 0, Text());
+  cookieJar_ = CookiesSetBy(AnswerOf(answer));
+  MergeCookies(cookieJar_, cookieJar_);
+  if (!answer) return std::unexpected(std::move(answer.error()));
+  return Bytes(answer->body.begin(), answer->body.end());
+}
+
+std::expected<void, net::Error> ServiceSession::PreconnectVerification() {
+  std::optional<net::Error> failure;
+  net::HttpClient* client = Client(failure);
+  if (!client) return std::unexpected(std::move(*failure));
+  return client->Preconnect(ConcatText("http://", serviceHost_, "/").Str());
 }
 
 ResolutionOutcome ServiceSession::ResolveDownloadAddress(const Text& typedId, const Text& typedCode) {
@@ -39,21 +89,26 @@ ResolutionOutcome ServiceSession::ResolveDownloadAddress(const Text& typedId, co
 
   Text downloadPage;
   {
-    const AnswerCeiling ceiling(kProgramAnswerCeiling);
     std::lock_guard jar(jarMutex_);
-    const Text verificationAnswer =
-        BytesToText(HttpRequest(ConcatText("http://", serviceHost_, "/downcode.php"), 1,
-                                ConcatText("action=yz&id=", downloadId, "&code=", captchaCode), cookieJar_));
-    if (auto failure = FailureOfLastRequest()) return {ResolutionKind::Unreachable, *failure};
-    if (CompareText(verificationAnswer, "1") != 0) return {ResolutionKind::CodeRejected, Text()};
-    downloadPage = BytesToText(HttpRequest(ConcatText("http://", serviceHost_, "/dd.php?file_key=", downloadId, "&p=0"),
-                                           0, Text(), cookieJar_));
-    if (auto failure = FailureOfLastRequest()) return {ResolutionKind::Unreachable, *failure};
+    auto verification = Send(ConcatText("http://", serviceHost_, "/downcode.php"), 1,
+                             ConcatText("action=yz&id=", downloadId, "&code=", captchaCode));
+    Text newCookies = CookiesSetBy(AnswerOf(verification));
+    MergeCookies(cookieJar_, newCookies);
+    if (!verification) return {ResolutionKind::Unreachable, Text(), std::move(verification.error())};
+    if (CompareText(BodyText(verification->body), "1") != 0) return {ResolutionKind::CodeRejected, Text(), {}};
+
+    // The code is spent once accepted: a page that fails is not asked for
+    // again, and the outcome says so.
+    auto page = Send(ConcatText("http://", serviceHost_, "/dd.php?file_key=", downloadId, "&p=0"), 0, Text());
+    newCookies = CookiesSetBy(AnswerOf(page));
+    MergeCookies(cookieJar_, newCookies);
+    if (!page) return {ResolutionKind::PageFailed, Text(), std::move(page.error())};
+    downloadPage = BodyText(page->body);
   }
 
   const Text downloadAddress = TextBetween(downloadPage, "<a id=\"downs\" href=\"", "\">");
-  if (CompareText(downloadAddress, "") != 0) return {ResolutionKind::Address, downloadAddress};
-  return {ResolutionKind::PageWithoutAddress, downloadPage};
+  if (CompareText(downloadAddress, "") != 0) return {ResolutionKind::Address, downloadAddress, {}};
+  return {ResolutionKind::PageWithoutAddress, downloadPage, {}};
 }
 
 Text ServiceSession::CookieJar() const {
@@ -62,7 +117,13 @@ Text ServiceSession::CookieJar() const {
 }
 
 std::optional<ResolutionOutcome> MissingInput(const Text& downloadId, const Text& captchaCode) {
-  if (CompareText(TrimBothEnds(downloadId), "") == 0) return ResolutionOutcome{ResolutionKind::NoDownloadId, Text()};
-  if (CompareText(TrimBothEnds(captchaCode), "") == 0) return ResolutionOutcome{ResolutionKind::NoCaptchaCode, Text()};
+  if (CompareText(TrimBothEnds(downloadId), "") == 0) {
+    return ResolutionOutcome{ResolutionKind::NoDownloadId, Text(), {}};
+  }
+  if (CompareText(TrimBothEnds(captchaCode), "") == 0) {
+    return ResolutionOutcome{ResolutionKind::NoCaptchaCode, Text(), {}};
+  }
   return std::nullopt;
 }
+
+}  // namespace kavoro

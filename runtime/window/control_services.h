@@ -4,6 +4,8 @@
 // never waits for it, and the writes to one control land in the order they
 // were made.
 
+#include <memory>
+
 #include "runtime/text/text.h"
 #include "runtime/window/form.h"
 
@@ -18,3 +20,14 @@ void WriteControlText(const Control& control, const Text& text);
 // Replaces the picture of a picture box with the picture the bytes hold, or
 // with none when they hold no picture that the box can decode.
 void WriteControlPicture(const Control& control, const Bytes& bytes);
+
+// A picture decoded for a picture box, ready to draw.
+struct ScreenPicture;
+
+// Decodes the bytes on the calling thread, as a picture box would; null when
+// they hold no picture that the box can decode.
+std::shared_ptr<const ScreenPicture> DecodeForPictureBox(const Bytes& bytes);
+
+// Replaces the picture of a picture box with one decoded already (null for
+// none).
+void WriteControlPicture(const Control& control, std::shared_ptr<const ScreenPicture> picture);

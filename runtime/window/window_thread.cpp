@@ -1,51 +1,33 @@
 #include "runtime/window/window_thread.h"
 
-#include <QCoreApplication>
 #include <QThread>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <thread>
+
+#include "runtime/window/window_inbox.h"
 
 namespace {
 
 std::atomic<QThread*> windowThread{nullptr};
 
-// Work handed over goes through a queue of our own, under a standard lock,
-// so that whatever the work carries is handed over in a way that thread
-// checkers see; the toolkit's own queue only wakes the window's thread.
-std::mutex handedOverMutex;
-std::deque<std::function<void()>> handedOver;
-
-// One call per hand-over, so that handed-over work keeps its place among
-// the other events queued for the window's thread.
-void RunOldestHandedOver() {
-  std::function<void()> work;
-  {
-    std::lock_guard lock(handedOverMutex);
-    work = std::move(handedOver.front());
-    handedOver.pop_front();
-  }
-  work();
-}
+// The inbox of the runtime's own services, for the life of the process.
+std::atomic<WindowInbox*> runtimeInbox{nullptr};
 
 }  // namespace
 
-void MarkWindowThread() { windowThread = QThread::currentThread(); }
+void MarkWindowThread() {
+  windowThread = QThread::currentThread();
+  if (!runtimeInbox.load()) runtimeInbox = new WindowInbox;
+}
 
 bool HasWindowThread() { return windowThread.load() != nullptr; }
 
 bool IsWindowThread() { return QThread::currentThread() == windowThread.load(); }
 
-void PostToWindowThread(std::function<void()> work) {
-  {
-    std::lock_guard lock(handedOverMutex);
-    handedOver.push_back(std::move(work));
-  }
-  QMetaObject::invokeMethod(QCoreApplication::instance(), RunOldestHandedOver, Qt::QueuedConnection);
-}
+void PostToWindowThread(std::function<void()> work) { runtimeInbox.load()->Post(std::move(work)); }
 
 void RunOnWindowThread(const std::function<void()>& work) {
   if (IsWindowThread()) {

@@ -13,7 +13,8 @@ bool IsWindowThread();
 // the toolkit is ready.
 void MarkWindowThread();
 
-// Queues work for the window's thread and returns at once.
+// Queues work for the runtime's own services on the window's thread and
+// returns at once.
 void PostToWindowThread(std::function<void()> work);
 
 // Runs work on the window's thread and waits for it; called on the window's

@@ -16,22 +16,33 @@ void ShowInBox(const Control& control, std::uint64_t write, std::shared_ptr<cons
   });
 }
 
-}  // namespace
-
-void WriteControlPicture(const Control& control, const Bytes& bytes) {
+std::uint64_t IssuePictureWrite(const Control& control) {
   std::uint64_t write = 0;
   WithControl(control, [&](const std::shared_ptr<ControlEntry>& entry) {
     if (entry->Form().kind == ControlKind::PictureBox) write = entry->IssueWrite();
   });
+  return write;
+}
+
+}  // namespace
+
+std::shared_ptr<const ScreenPicture> DecodeForPictureBox(const Bytes& bytes) {
+  if (bytes.empty()) return nullptr;
+  auto decoded = DecodePicture(bytes.data(), bytes.size(), kPictureBoxLimits);
+  return decoded ? ToScreenPicture(std::move(*decoded)) : nullptr;
+}
+
+void WriteControlPicture(const Control& control, const Bytes& bytes) {
+  const std::uint64_t write = IssuePictureWrite(control);
   if (write == 0) return;
   // The old picture goes first, so that an animation stops before the new
   // bytes are decoded and bytes that fail to decode leave the box empty.
   ShowInBox(control, write, nullptr);
-  if (bytes.empty()) return;
   // Decoded on the calling thread: the window's thread only draws.
-  std::shared_ptr<const ScreenPicture> picture;
-  if (auto decoded = DecodePicture(bytes.data(), bytes.size(), kPictureBoxLimits)) {
-    picture = ToScreenPicture(std::move(*decoded));
-  }
-  if (picture) ShowInBox(control, write, std::move(picture));
+  if (auto picture = DecodeForPictureBox(bytes)) ShowInBox(control, write, std::move(picture));
+}
+
+void WriteControlPicture(const Control& control, std::shared_ptr<const ScreenPicture> picture) {
+  const std::uint64_t write = IssuePictureWrite(control);
+  if (write != 0) ShowInBox(control, write, std::move(picture));
 }

@@ -1,0 +1,62 @@
+#include "inet/url_parts.h"
+
+#include <charconv>
+
+#include "inet/host_name.h"
+#include "inet/request_target.h"
+
+namespace kavoro::net {
+namespace {
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string UrlParts::Origin() const {
+  std::string origin = std::string(secure ? "https://" : "http://") + host;
+  if (port != DefaultPort(secure)) origin += ":" + std::to_string(port);
+  return origin;
+}
+
+std::optional<UrlParts> ReadUrl(std::string_view url) {
+  UrlParts parts;
+  if (StartsWithNoCase(url, "https://")) {
+    parts.secure = true;
+    url.remove_prefix(8);
+  } else if (StartsWithNoCase(url, "http://")) {
+    url.remove_prefix(7);
+  } else {
+    return std::nullopt;
+  }
+  const std::size_t end = url.find_first_of("/?");
+  std::string_view authority = url.substr(0, end);
+  const std::string_view rest = end == std::string_view::npos ? std::string_view() : url.substr(end);
+
+  parts.port = DefaultPort(parts.secure);
+  const std::size_t bracket = authority.rfind(']');
+  const std::size_t colon = authority.rfind(':');
+  if (colon != std::string_view::npos && (bracket == std::string_view::npos || colon > bracket)) {
+    const std::string_view digits = authority.substr(colon + 1);
+    int port = 0;
+    auto [last, code] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
+    if (code != std::errc() || last != digits.data() + digits.size() || port < 1 || port > 65535) {
+      return std::nullopt;
+    }
+    parts.port = port;
+    authority = authority.substr(0, colon);
+  }
+  if (!IsHostName(authority)) return std::nullopt;
+  parts.host = authority;
+  parts.target = RequestTarget(rest);
+  return parts;
+}
+
+}  // namespace kavoro::net
