@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "http/http_request.h"
-#include "inet/inet.h"
 
 namespace {
 
@@ -70,12 +69,15 @@ int Usage(const char* problem) {
 }
 
 // One call, printed: the body to stdout, the routine's outputs to stderr.
-void Request(const Text& url, int method, const Text& postText, std::optional<Text>& cookies,
-             const Text& extraHeaders, int noRedirect, const std::optional<Text>& proxy) {
+void Request(kavoro::net::HttpClient& client, const Text& url, int method, const Text& postText,
+             std::optional<Text>& cookies, const Text& extraHeaders, int noRedirect,
+             const std::optional<Text>& proxy) {
   Text headers = extraHeaders;
   Text newCookies, location, rawHeaders;
-  Bytes body = HttpRequest(url, method, postText, cookies ? OptionalRef<Text>(*cookies) : OptionalRef<Text>(),
-                           newCookies, headers, location, noRedirect, {}, proxy, rawHeaders);
+  std::optional<kavoro::net::Error> failure;
+  Bytes body = HttpRequest(client, &failure, url, method, postText,
+                           cookies ? OptionalRef<Text>(*cookies) : OptionalRef<Text>(), newCookies, headers, location,
+                           noRedirect, {}, proxy, rawHeaders);
 
   if (!body.empty()) std::fwrite(body.data(), 1, body.size(), stdout);
   std::fflush(stdout);
@@ -85,8 +87,7 @@ void Request(const Text& url, int method, const Text& postText, std::optional<Te
   if (cookies) PrintValue("cookies", *cookies);
   PrintValue("extraHeaders", headers);
   // A failed exchange is an answer of this tool, not a failure of it.
-  std::string error = HttpRequestLastError();
-  if (!error.empty()) std::fprintf(stderr, "error: %s\n", error.c_str());
+  if (failure) std::fprintf(stderr, "error: %s\n", failure->detail.c_str());
 }
 
 }  // namespace
@@ -105,7 +106,7 @@ int main(int argc, char** argv) {
   int noRedirect = 0;
   std::optional<Text> proxy;
   std::vector<Text> urls;
-  std::size_t maxBytes = 0;
+  kavoro::net::ClientSettings settings;
 
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
@@ -123,13 +124,13 @@ int main(int argc, char** argv) {
     } else if (arg == "--proxy") {
       proxy = Text(argv[++i]);
     } else if (arg == "--max-bytes") {
-      if (!ReadCount(argv[++i], maxBytes)) return Usage("--max-bytes takes a count of bytes above 0");
+      if (!ReadCount(argv[++i], settings.limits.maxBodyBytes)) {
+        return Usage("--max-bytes takes a count of bytes above 0");
+      }
     } else if (arg == "--timeout") {
       std::size_t ms = 0;
       if (!ReadCount(argv[++i], ms) || ms > 86400000) return Usage("--timeout takes milliseconds above 0");
-      InetTimeouts timeouts;
-      timeouts.connect = timeouts.idle = std::chrono::milliseconds(ms);
-      InetSetTimeouts(timeouts);
+      settings.limits.connect = settings.limits.idle = std::chrono::milliseconds(ms);
     } else if (arg == "--no-redirect") {
       noRedirect = 1;
     } else if (arg == "--help" || arg == "-h") {
@@ -143,8 +144,12 @@ int main(int argc, char** argv) {
   }
   if (urls.empty()) return Usage("no URL");
 
-  AnswerCeiling ceiling(maxBytes);
-  for (const Text& url : urls) Request(url, method, postText, cookies, extraHeaders, noRedirect, proxy);
+  auto client = kavoro::net::MakeHttpClient(settings);
+  if (!client) {
+    std::fprintf(stderr, "kavoro-request: %s\n", client.error().detail.c_str());
+    return 1;
+  }
+  for (const Text& url : urls) Request(**client, url, method, postText, cookies, extraHeaders, noRedirect, proxy);
   return 0;
 }
 
