@@ -3,9 +3,49 @@
 #include <string>
 
 #include "http/merge_cookies.h"
+#include "http/request_agent.h"
 #include "http/request_headers.h"
 
 namespace net = kavoro::net;
+
+namespace {
+
+// A body kept in pieces as it comes and joined once it is whole, each piece
+// freed as soon as it is copied: a large body never stands in memory twice,
+// and a length the server states is never believed before the bytes come.
+class BodyPieces {
+ public:
+  void Append(std::string_view bytes) {
+    while (!bytes.empty()) {
+      if (pieces_.empty() || pieces_.back().size() == pieces_.back().capacity()) {
+        pieces_.emplace_back().reserve(kPiece);
+      }
+      Bytes& piece = pieces_.back();
+      const std::size_t taken = std::min(bytes.size(), piece.capacity() - piece.size());
+      piece.insert(piece.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(taken));
+      bytes.remove_prefix(taken);
+      total_ += taken;
+    }
+  }
+
+  Bytes Join() {
+    if (pieces_.size() == 1) return std::move(pieces_.front());
+    Bytes body;
+    body.reserve(total_);
+    for (Bytes& piece : pieces_) {
+      body.insert(body.end(), piece.begin(), piece.end());
+      Bytes().swap(piece);
+    }
+    return body;
+  }
+
+ private:
+  static constexpr std::size_t kPiece = std::size_t{1} << 20;
+  std::vector<Bytes> pieces_;
+  std::size_t total_ = 0;
+};
+
+}  // namespace
 
 
 Bytes HttpRequest(const Text& url, int method, const Text& postText, OptionalRef<Text> cookies,
@@ -46,24 +86,30 @@ Bytes HttpRequest(net::HttpClient& client, std::optional<net::Error>* failure, c
     }
     proxied = std::move(*made);
   }
-  if (!RoutineRequest(url, method, Bytes(), Text(), true)) {
+  if (!RoutineRequest(url, method, Bytes(), Text(), Text(), true)) {
     why = net::Error{net::ErrorCode::BadRequest, "no host or no usable port in " + url.Str(), {}};
     return Bytes();
   }
 
+  // The agent is read from the caller's lines, before the defaults join them.
+  const Text agent = RequestAgent(headers);
   CompleteHeaders(headers, url, cookieText);
   if (method != 0 && BytesLength(body) == 0) body = TextToBytes(postText);
-  std::optional<net::Request> request = RoutineRequest(url, method, body, headers, noRedirect == 0);
+  std::optional<net::Request> request = RoutineRequest(url, method, body, headers, agent, noRedirect == 0);
+  BodyPieces pieces;
+  request->sink = [&pieces](std::string_view bytes) {
+    pieces.Append(bytes);
+    return true;
+  };
   net::Result result = (proxied ? *proxied : client).Send(*request);
 
   Bytes answer;
   if (result) {
-    answer.assign(result->body.begin(), result->body.end());
+    answer = pieces.Join();
     rawHeaderText = RoutineRawHeaders(*result);
   } else {
-    const net::Answer& partial = result.error().partial;
-    if (result.error().code != net::ErrorCode::TooLarge) answer.assign(partial.body.begin(), partial.body.end());
-    rawHeaderText = RoutineRawHeaders(partial);
+    if (result.error().code != net::ErrorCode::TooLarge) answer = pieces.Join();
+    rawHeaderText = RoutineRawHeaders(result.error().partial);
     why = std::move(result.error());
   }
 

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "http/request_agent.h"
 #include "http/url_decomposition.h"
 
 namespace net = kavoro::net;
@@ -35,7 +34,7 @@ std::vector<net::Header> HeaderLines(std::string_view block) {
 }
 
 std::optional<net::Request> RoutineRequest(const Text& url, int method, const Bytes& body, const Text& headerBlock,
-                                           bool followRedirects) {
+                                           const Text& agent, bool followRedirects) {
   const Text host = UrlHost(url);
   const int port = UrlPort(url);
   if (TextLength(host) == 0 || port < 0 || port > 65535) return std::nullopt;
@@ -47,7 +46,7 @@ std::optional<net::Request> RoutineRequest(const Text& url, int method, const By
   if (port != 0 && port != defaultPort) address += ":" + std::to_string(port);
   request.url = address + UrlPath(url).Str();
   request.headers = HeaderLines(headerBlock.View());
-  request.agent = RequestAgent(headerBlock).Str();
+  request.agent = agent.Str();
   if (method != 0) request.body = std::string(body.begin(), body.end());
   request.followRedirects = followRedirects;
   return request;

@@ -21,12 +21,11 @@ inline constexpr char DefaultUserAgent[] =
 std::vector<kavoro::net::Header> HeaderLines(std::string_view block);
 
 // The client's request for url as the request routine sends it: the host,
-// port and path that the routine's URL decomposition reads, the agent that
-// the header block names (or DefaultUserAgent), the block's lines, and a
-// body whenever method is not 0. Nothing when the URL has no host or no
-// usable port.
+// port and path that the routine's URL decomposition reads, the agent, the
+// block's lines, and a body whenever method is not 0. Nothing when the URL
+// has no host or no usable port.
 std::optional<kavoro::net::Request> RoutineRequest(const Text& url, int method, const Bytes& body,
-                                                   const Text& headerBlock, bool followRedirects);
+                                                   const Text& headerBlock, const Text& agent, bool followRedirects);
 
 // The answer's header block as the routine reads it, through a buffer of
 // 5000 blanks: a block that does not fit it, or never came, leaves the

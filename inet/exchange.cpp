@@ -85,6 +85,7 @@ Result Exchange::Run() {
   }
   answer_.finalUrl = url_;
   if (error_) {
+    if (!answerComplete_) answer_.headerBlock.clear();
     error_->partial = std::move(answer_);
     return std::unexpected(std::move(*error_));
   }

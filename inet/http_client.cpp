@@ -34,8 +34,8 @@ class CurlClient final : public HttpClient {
       : settings_(std::move(settings)), proxies_(std::move(proxies)), pool_(settings_.keep) {}
 
   Result Send(const Request& request) override {
-    std::optional<UrlParts> url = ReadUrl(request.url);
-    if (!url) return Refuse(ErrorCode::BadRequest, "not an http or https URL: " + request.url);
+    auto url = ReadUrl(request.url);
+    if (!url) return Refuse(ErrorCode::BadRequest, url.error());
     for (const Header& header : request.headers) {
       if (!IsSendableHeader(header)) {
         return Refuse(ErrorCode::BadRequest, "a header line that would not stay one line: " + header.name);
@@ -69,8 +69,8 @@ class CurlClient final : public HttpClient {
   }
 
   std::expected<void, Error> Preconnect(std::string_view text) override {
-    std::optional<UrlParts> url = ReadUrl(text);
-    if (!url) return Refuse(ErrorCode::BadRequest, "not an http or https URL: " + std::string(text));
+    auto url = ReadUrl(text);
+    if (!url) return Refuse(ErrorCode::BadRequest, url.error());
     if (!ProxyFor(proxies_, url->secure, url->host).empty()) {
       return Refuse(ErrorCode::BadRequest, "the host is reached through a proxy");
     }

@@ -26,7 +26,7 @@ std::string UrlParts::Origin() const {
   return origin;
 }
 
-std::optional<UrlParts> ReadUrl(std::string_view url) {
+std::expected<UrlParts, std::string> ReadUrl(std::string_view url) {
   UrlParts parts;
   if (StartsWithNoCase(url, "https://")) {
     parts.secure = true;
@@ -34,7 +34,7 @@ std::optional<UrlParts> ReadUrl(std::string_view url) {
   } else if (StartsWithNoCase(url, "http://")) {
     url.remove_prefix(7);
   } else {
-    return std::nullopt;
+    return std::unexpected("not an http or https URL: " + std::string(url));
   }
   const std::size_t end = url.find_first_of("/?");
   std::string_view authority = url.substr(0, end);
@@ -48,12 +48,12 @@ std::optional<UrlParts> ReadUrl(std::string_view url) {
     int port = 0;
     auto [last, code] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
     if (code != std::errc() || last != digits.data() + digits.size() || port < 1 || port > 65535) {
-      return std::nullopt;
+      return std::unexpected("bad port \"" + std::string(digits) + "\"");
     }
     parts.port = port;
     authority = authority.substr(0, colon);
   }
-  if (!IsHostName(authority)) return std::nullopt;
+  if (!IsHostName(authority)) return std::unexpected("bad host name \"" + std::string(authority) + "\"");
   parts.host = authority;
   parts.target = RequestTarget(rest);
   return parts;

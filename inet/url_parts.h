@@ -1,6 +1,6 @@
 #pragma once
 
-#include <optional>
+#include <expected>
 #include <string>
 #include <string_view>
 
@@ -23,8 +23,8 @@ inline constexpr int DefaultPort(bool secure) { return secure ? 443 : 80; }
 
 // Reads "http://" or "https://" (any letter case), the host, an optional
 // port, then the rest as the target, percent-encoded as RequestTarget does;
-// the authority ends at the first "/" or "?". Nothing when the scheme is
+// the authority ends at the first "/" or "?". Why not, when the scheme is
 // another, the host is no host name, or the port is not one of 1 to 65535.
-std::optional<UrlParts> ReadUrl(std::string_view url);
+std::expected<UrlParts, std::string> ReadUrl(std::string_view url);
 
 }  // namespace kavoro::net

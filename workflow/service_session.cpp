@@ -60,7 +60,7 @@ std::expected<net::Answer, net::Error> ServiceSession::Send(const Text& url, int
   if (!client) return std::unexpected(std::move(*failure));
   Text headers;
   CompleteHeaders(headers, url, cookieJar_);
-  std::optional<net::Request> request = RoutineRequest(url, method, TextToBytes(form), headers, true);
+  std::optional<net::Request> request = RoutineRequest(url, method, TextToBytes(form), headers, DefaultUserAgent, true);
   if (!request) return std::unexpected(net::Error{net::ErrorCode::BadRequest, "no usable host in " + url.Str(), {}});
   return client->Send(*request);
 }

@@ -12,12 +12,14 @@
 #include <thread>
 
 #include "http/http_request.h"
-#include "inet/inet.h"
 #include "tests/support/raw_http_server.h"
 #include "tests/support/refusing_port.h"
 #include "tests/support/test_http_server.h"
+#include "tests/http/test_client.h"
 
 namespace {
+
+using kavoro::net::ErrorCode;
 
 std::string BodyText(const Bytes& body) { return std::string(body.begin(), body.end()); }
 
@@ -59,24 +61,26 @@ TEST(HttpRequestAnswerTest, ScansTheHeadersForCookiesAndLocation) {
        "", "", "", "{raw}", ""},
       {"no body", "HTTP/1.1 204 No Content\r\nSet-Cookie: e=1;\r\n\r\n", std::nullopt, "", "e=1", "", "{raw}", ""},
   };
+  auto client = TestClient();
   for (const ScanCase& c : cases) {
     SCOPED_TRACE(c.name);
     RawHttpServer server(RawHttpServer::Answer(c.answer));
+    std::optional<kavoro::net::Error> failure;
     Text cookies = c.cookies.value_or("");
     Text newCookies = "stale";
     Text location = c.locationBefore;
     Text rawHeaders;
-    Bytes body = c.cookies ? HttpRequest(server.Url("/"), 0, Text(), cookies, newCookies, {}, location, 1, {},
-                                         std::nullopt, rawHeaders)
-                           : HttpRequest(server.Url("/"), 0, Text(), {}, newCookies, {}, location, 1, {},
-                                         std::nullopt, rawHeaders);
+    Bytes body = c.cookies ? HttpRequest(*client, &failure, server.Url("/"), 0, Text(), cookies, newCookies, {},
+                                         location, 1, {}, std::nullopt, rawHeaders)
+                           : HttpRequest(*client, &failure, server.Url("/"), 0, Text(), {}, newCookies, {},
+                                         location, 1, {}, std::nullopt, rawHeaders);
     const std::string raw = c.answer.substr(0, c.answer.find("\r\n\r\n") + 4);
     EXPECT_EQ(BodyText(body), c.body);
     EXPECT_EQ(rawHeaders.Str(), raw);
     EXPECT_EQ(newCookies.Str(), c.newCookies);
     EXPECT_EQ(cookies.Str(), c.cookiesAfter);
     EXPECT_EQ(location.Str(), c.location == "{raw}" ? raw : c.location);
-    EXPECT_EQ(HttpRequestLastError(), "");
+    EXPECT_FALSE(failure.has_value()) << failure->detail;
   }
 }
 
@@ -141,16 +145,19 @@ struct Outputs {
   Text rawHeaders = "before";
 };
 
-Bytes RequestWith(const std::string& url, Outputs& out, const std::optional<Text>& proxy = std::nullopt) {
-  return HttpRequest(url, 1, "p=1", out.cookies, out.newCookies, out.extraHeaders, out.location, 0, out.postBytes,
-                     proxy, out.rawHeaders);
+Bytes RequestWith(const std::string& url, Outputs& out, std::optional<kavoro::net::Error>& failure,
+                  const std::optional<Text>& proxy = std::nullopt) {
+  auto client = TestClient();
+  return HttpRequest(*client, &failure, url, 1, "p=1", out.cookies, out.newCookies, out.extraHeaders, out.location,
+                     0, out.postBytes, proxy, out.rawHeaders);
 }
 
 TEST(HttpRequestAnswerTest, AFailedExchangeStillWritesTheOutputs) {
   RefusingPort refusing;
   const std::string url = "http://127.0.0.1:" + std::to_string(refusing.Port()) + "/x";
   Outputs out;
-  Bytes body = RequestWith(url, out);
+  std::optional<kavoro::net::Error> failure;
+  Bytes body = RequestWith(url, out, failure);
   EXPECT_TRUE(body.empty());
   EXPECT_EQ(out.extraHeaders.Str(), "Referer: " + url +
                                         "\r\nAccept: */*\r\nAccept-Language: zh-cn\r\n"
@@ -160,7 +167,9 @@ TEST(HttpRequestAnswerTest, AFailedExchangeStillWritesTheOutputs) {
   EXPECT_EQ(out.newCookies.Str(), "");
   EXPECT_EQ(out.cookies.Str(), "a=1; b=2");
   EXPECT_EQ(out.location, BlankText(5000));
-  EXPECT_NE(HttpRequestLastError().find("onnect"), std::string::npos) << HttpRequestLastError();
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->code, ErrorCode::Refused);
+  EXPECT_NE(failure->detail.find("onnect"), std::string::npos) << failure->detail;
 }
 
 TEST(HttpRequestAnswerTest, AClientThatCannotBeSetUpTouchesNothing) {
@@ -178,7 +187,8 @@ TEST(HttpRequestAnswerTest, AClientThatCannotBeSetUpTouchesNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Outputs out;
-    Bytes body = RequestWith(c.url, out, c.proxy);
+    std::optional<kavoro::net::Error> failure;
+    Bytes body = RequestWith(c.url, out, failure, c.proxy);
     const Outputs untouched;
     EXPECT_TRUE(body.empty());
     EXPECT_EQ(out.cookies, untouched.cookies);
@@ -187,7 +197,8 @@ TEST(HttpRequestAnswerTest, AClientThatCannotBeSetUpTouchesNothing) {
     EXPECT_EQ(out.location, untouched.location);
     EXPECT_EQ(out.postBytes, untouched.postBytes);
     EXPECT_EQ(out.rawHeaders, untouched.rawHeaders);
-    EXPECT_NE(HttpRequestLastError(), "");
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->code, ErrorCode::BadRequest);
   }
 }
 
@@ -207,10 +218,7 @@ TEST(HttpRequestAnswerTest, AHeaderBlockOver5000BytesIsNotRead) {
 
 class HttpRequestHostileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    InetSetTimeouts({std::chrono::milliseconds(1000), std::chrono::milliseconds(300)});
-  }
-  void TearDown() override { InetSetTimeouts(InetTimeouts{}); }
+  std::unique_ptr<kavoro::net::HttpClient> client_ = TestClient(ShortLimits());
 };
 
 TEST_F(HttpRequestHostileTest, MisbehavingServersGiveADefinedResult) {
@@ -250,8 +258,8 @@ TEST_F(HttpRequestHostileTest, MisbehavingServersGiveADefinedResult) {
     SCOPED_TRACE(c.name);
     RawHttpServer server(c.reply);
     Text cookies, location, rawHeaders;
-    Bytes body = HttpRequest(server.Url("/"), 0, Text(), cookies, {}, {}, location, 0, {}, std::nullopt,
-                             rawHeaders);
+    Bytes body = HttpRequest(*client_, nullptr, server.Url("/"), 0, Text(), cookies, {}, {}, location, 0, {},
+                             std::nullopt, rawHeaders);
     const Text expected = c.rawHeaders.empty() ? BlankText(5000) : Text(c.rawHeaders);
     EXPECT_EQ(BodyText(body), c.body);
     EXPECT_EQ(rawHeaders, expected);
@@ -274,7 +282,7 @@ TEST_F(HttpRequestHostileTest, ABodyOf200MegabytesArrivesWhole) {
                                     });
     });
   });
-  Bytes body = HttpRequest(server.Url("/big"));
+  Bytes body = HttpRequest(*client_, nullptr, server.Url("/big"));
   ASSERT_EQ(body.size(), kSize);
   std::size_t wrong = 0;
   for (std::size_t i = 0; i < kSize; ++i) wrong += body[i] != byteAt(i);
@@ -315,13 +323,19 @@ TEST(HttpRequestCeilingTest, ABodyPastTheCeilingFailsTheRequest) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RawHttpServer server(RawHttpServer::Answer(c.head + c.sent));
-    AnswerCeiling ceiling(c.ceiling);
+    kavoro::net::Limits limits;
+    limits.maxBodyBytes = c.ceiling;
+    auto client = TestClient(limits);
+    std::optional<kavoro::net::Error> failure;
     Text rawHeaders;
-    Bytes body = HttpRequest(server.Url("/"), 0, Text(), {}, {}, {}, {}, 0, {}, std::nullopt, rawHeaders);
+    Bytes body =
+        HttpRequest(*client, &failure, server.Url("/"), 0, Text(), {}, {}, {}, {}, 0, {}, std::nullopt, rawHeaders);
     EXPECT_EQ(rawHeaders.Str(), c.head);
     EXPECT_TRUE(BodyText(body) == c.body) << body.size() << " bytes";
     if (c.body.empty()) {
-      EXPECT_EQ(HttpRequestLastError(), "answer larger than " + std::to_string(c.ceiling) + " bytes");
+      ASSERT_TRUE(failure.has_value());
+      EXPECT_EQ(failure->code, ErrorCode::TooLarge);
+      EXPECT_EQ(failure->detail, "answer larger than " + std::to_string(c.ceiling) + " bytes");
     }
   }
 }
@@ -334,30 +348,31 @@ TEST(HttpRequestCeilingTest, AnEndlessBodyStopsAtTheCeiling) {
     }
     connection.Close();
   });
-  AnswerCeiling ceiling(kProgramAnswerCeiling);
+  kavoro::net::Limits limits;
+  limits.maxBodyBytes = std::size_t{16} << 20;
+  auto client = TestClient(limits);
+  std::optional<kavoro::net::Error> failure;
   Text cookies = "sid=1";
-  Bytes body = HttpRequest(endless.Url("/downcode.php"), 0, Text(), cookies, cookies);
+  Bytes body = HttpRequest(*client, &failure, endless.Url("/downcode.php"), 0, Text(), cookies, cookies);
   EXPECT_TRUE(body.empty());
-  EXPECT_EQ(HttpRequestLastError(), "answer larger than 16777216 bytes");
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->detail, "answer larger than 16777216 bytes");
 }
 
-TEST(HttpRequestCeilingTest, CeilingsNestAndBelongToTheirThread) {
+TEST(HttpRequestCeilingTest, EachClientHasItsOwnCeiling) {
   RawHttpServer server(RawHttpServer::Answer("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n0123456789"));
-  auto fetched = [&] { return BodyText(HttpRequest(server.Url("/"))); };
-  {
-    AnswerCeiling outer(5);
-    EXPECT_EQ(fetched(), "");
-    {
-      AnswerCeiling inner(0);
-      EXPECT_EQ(fetched(), "0123456789");
-    }
-    EXPECT_EQ(fetched(), "");
-    std::string onAnotherThread;
-    std::thread([&] { onAnotherThread = fetched(); }).join();
-    EXPECT_EQ(onAnotherThread, "0123456789");
-  }
-  EXPECT_EQ(fetched(), "0123456789");
-  EXPECT_EQ(HttpRequestLastError(), "");
+  kavoro::net::Limits five;
+  five.maxBodyBytes = 5;
+  auto small = TestClient(five);
+  auto unbounded = TestClient();
+  auto fetched = [&](kavoro::net::HttpClient& client) { return BodyText(HttpRequest(client, nullptr, server.Url("/"))); };
+  EXPECT_EQ(fetched(*small), "");
+  EXPECT_EQ(fetched(*unbounded), "0123456789");
+  std::string onAnotherThread;
+  std::thread([&] { onAnotherThread = fetched(*small); }).join();
+  EXPECT_EQ(onAnotherThread, "");
+  // The routine's own client has none.
+  EXPECT_EQ(BodyText(HttpRequest(server.Url("/"))), "0123456789");
 }
 
 TEST(HttpRequestCeilingTest, ACookieStaysBehindWhenARedirectLeavesTheHost) {
@@ -387,13 +402,16 @@ TEST(HttpRequestConnectionTest, VerificationAndPageGoOverTheConnectionOpenedAhea
                         ? "HTTP/1.1 200 OK\r\nSet-Cookie: v=1; path=/\r\nContent-Length: 2\r\n\r\nok"
                         : "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\npage");
   });
-  ASSERT_TRUE(HttpPreconnect(server.Url("/"))) << HttpRequestLastError();
+  auto client = TestClient();
+  auto opened = client->Preconnect(server.Url("/"));
+  ASSERT_TRUE(opened.has_value()) << opened.error().detail;
   for (int i = 0; i < 500 && server.Connections() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_EQ(server.Connections(), 1u);
 
   Text jar;
-  EXPECT_EQ(BodyText(HttpRequest(server.Url("/downcode.php"), 1, "action=yz&id=1&code=ab12", jar)), "ok");
-  EXPECT_EQ(BodyText(HttpRequest(server.Url("/dd.php?file_key=1&p=0"), 0, Text(), jar)), "page");
+  EXPECT_EQ(BodyText(HttpRequest(*client, nullptr, server.Url("/downcode.php"), 1, "action=yz&id=1&code=ab12", jar)),
+            "ok");
+  EXPECT_EQ(BodyText(HttpRequest(*client, nullptr, server.Url("/dd.php?file_key=1&p=0"), 0, Text(), jar)), "page");
   EXPECT_EQ(server.Connections(), 1u);
   auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 2u);
@@ -403,10 +421,13 @@ TEST(HttpRequestConnectionTest, VerificationAndPageGoOverTheConnectionOpenedAhea
 
 TEST(HttpRequestConnectionTest, PreconnectThatFailsSaysWhy) {
   RefusingPort refusing;
-  EXPECT_FALSE(HttpPreconnect("http://127.0.0.1:" + std::to_string(refusing.Port()) + "/"));
-  EXPECT_NE(HttpRequestLastError().find("cannot connect to 127.0.0.1"), std::string::npos) << HttpRequestLastError();
-  EXPECT_FALSE(HttpPreconnect("http://a b/"));
-  EXPECT_FALSE(HttpRequestLastError().empty());
+  auto client = TestClient();
+  auto refused = client->Preconnect("http://127.0.0.1:" + std::to_string(refusing.Port()) + "/");
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_NE(refused.error().detail.find("cannot connect to 127.0.0.1"), std::string::npos) << refused.error().detail;
+  auto unreadable = client->Preconnect("http://a b/");
+  ASSERT_FALSE(unreadable.has_value());
+  EXPECT_EQ(unreadable.error().code, ErrorCode::BadRequest);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "http/http_request.h"
-#include "inet/inet.h"
+#include "tests/http/test_client.h"
 #include "tests/support/raw_http_server.h"
 
 namespace {
@@ -211,19 +211,20 @@ TEST(HttpRequestSendTest, ASuppliedProxyCarriesPlainHttp) {
 
 TEST(HttpRequestSendTest, AnHttpsUrlAsksForTls) {
   // The plain server never answers the TLS greeting.
-  InetSetTimeouts({std::chrono::milliseconds(500), std::chrono::milliseconds(300)});
+  auto client = TestClient(ShortLimits());
   RawHttpServer plain(RawHttpServer::Answer(kOk));
   for (std::string scheme : {"https://", "HTTPS://"}) {
     SCOPED_TRACE(scheme);
     Text rawHeaders;
-    Bytes body = HttpRequest(scheme + "127.0.0.1:" + std::to_string(plain.Port()) + "/", 0, Text(), {}, {}, {},
-                             {}, 0, {}, std::nullopt, rawHeaders);
+    std::optional<kavoro::net::Error> failure;
+    Bytes body = HttpRequest(*client, &failure, scheme + "127.0.0.1:" + std::to_string(plain.Port()) + "/", 0,
+                             Text(), {}, {}, {}, {}, 0, {}, std::nullopt, rawHeaders);
+    ASSERT_TRUE(failure.has_value());
     EXPECT_TRUE(body.empty());
     EXPECT_EQ(rawHeaders, BlankText(5000));
   }
   // A TLS greeting is no HTTP request.
   EXPECT_TRUE(plain.Requests().empty());
-  InetSetTimeouts(InetTimeouts{});
 }
 
 }  // namespace
