@@ -111,6 +111,11 @@ ResolutionOutcome ServiceSession::ResolveDownloadAddress(const Text& typedId, co
   return {ResolutionKind::PageWithoutAddress, downloadPage, {}};
 }
 
+void ServiceSession::CloseIdleConnections() {
+  std::lock_guard lock(clientMutex_);
+  if (client_) client_->CloseIdleConnections();
+}
+
 Text ServiceSession::CookieJar() const {
   std::lock_guard jar(jarMutex_);
   return cookieJar_;

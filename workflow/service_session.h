@@ -75,6 +75,10 @@ class ServiceSession {
   // page's key.
   ResolutionOutcome ResolveDownloadAddress(const Text& downloadId, const Text& captchaCode);
 
+  // Closes the connections the session's client keeps and has opened
+  // ahead, for a program done with the service.
+  void CloseIdleConnections();
+
   // A copy of the jar's cookies, for tests and diagnostics.
   Text CookieJar() const;
 

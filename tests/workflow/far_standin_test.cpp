@@ -65,9 +65,11 @@ bool WaitForConnections(const Standin& standin, std::size_t n) {
 TEST(FarStandin, EachRequestIsRecordedWithItsConnection) {
   Standin standin;
   const std::string url = "http://127.0.0.1:" + std::to_string(standin.Port()) + "/standin/code";
-  for (int i = 0; i < 3; ++i) HttpRequest(Text(url));
-  HttpCloseIdleConnections();
-  HttpRequest(Text(url));
+  auto client = kavoro::net::MakeHttpClient({});
+  ASSERT_TRUE(client.has_value());
+  for (int i = 0; i < 3; ++i) HttpRequest(**client, nullptr, Text(url));
+  (*client)->CloseIdleConnections();
+  HttpRequest(**client, nullptr, Text(url));
 
   const auto requests = standin.Requests();
   ASSERT_EQ(requests.size(), 4u);

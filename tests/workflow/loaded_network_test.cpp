@@ -6,13 +6,14 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 
-#include "http/http_request.h"
+#include "http/network_module.h"
 #include "tools/standin/standin_server.h"
 #include "workflow/service_session.h"
 
 namespace {
+
+using namespace kavoro;
 
 constexpr char kDownloadId[] = "aeea4f9608859d09";
 
@@ -27,19 +28,21 @@ class LoadedNetworkTest : public ::testing::Test {
  protected:
   Standin standin;
   const std::string port = std::to_string(standin.Port());
-  ServiceSession session{Text("127.0.0.1:" + port), Text("localhost:" + port)};
+  ServiceSession session{Text("127.0.0.1:" + port), Text("localhost:" + port), [](net::ClientSettings settings) {
+                           return net::LoadHttpClient(net::NetworkModulePath(), std::move(settings));
+                         }};
 };
 
 // The first case of the program, so the first use of the network: nothing
 // of it is mapped before, and a whole resolution goes through it after.
 TEST_F(LoadedNetworkTest, TheNetworkLayerIsLoadedByTheFirstRequestAndCarriesAResolution) {
-  HttpCloseIdleConnections();  // which has nothing to close, and loads nothing
+  session.CloseIdleConnections();  // which has nothing to close, and loads nothing
   EXPECT_EQ(MappedFiles().find("kavoro_network.so"), std::string::npos);
   EXPECT_EQ(MappedFiles().find("libcurl"), std::string::npos);
 
-  ASSERT_FALSE(session.RefreshCaptcha().empty());
+  ASSERT_TRUE(session.RefreshCaptcha().has_value());
   EXPECT_NE(MappedFiles().find("kavoro_network.so"), std::string::npos);
-  ASSERT_TRUE(session.PreconnectVerification());
+  ASSERT_TRUE(session.PreconnectVerification().has_value());
   const std::string code = standin.CurrentCode(SessionInCookies(session.CookieJar().View()));
   const ResolutionOutcome outcome = session.ResolveDownloadAddress(kDownloadId, Text(code));
 
@@ -51,25 +54,19 @@ TEST_F(LoadedNetworkTest, TheNetworkLayerIsLoadedByTheFirstRequestAndCarriesARes
   EXPECT_EQ(standin.Connections(), 2u) << "the captcha's connection and the one opened ahead";
 }
 
-// The ceiling and the last error belong to the calling thread on this side
-// of the module and must reach it with each request.
-TEST_F(LoadedNetworkTest, TheCeilingAndTheReasonOfEachThreadGoThroughTheModule) {
+// The session's settings and the client's typed failures cross the module's
+// boundary both ways.
+TEST_F(LoadedNetworkTest, TheCeilingAndTheErrorGoThroughTheModule) {
   StandinBehaviour behaviour;
   behaviour.downloadPage = std::string(kProgramAnswerCeiling + 1, 'x');
   standin.SetBehaviour(behaviour);
-  ASSERT_FALSE(session.RefreshCaptcha().empty());
+  ASSERT_TRUE(session.RefreshCaptcha().has_value());
   const std::string code = standin.CurrentCode(SessionInCookies(session.CookieJar().View()));
   const ResolutionOutcome outcome = session.ResolveDownloadAddress(kDownloadId, Text(code));
-  EXPECT_EQ(outcome.kind, ResolutionKind::Unreachable);
-  EXPECT_EQ(outcome.detail.Str(), "answer larger than " + std::to_string(kProgramAnswerCeiling) + " bytes");
-
-  std::string otherThreadsReason = "unset";
-  std::thread([&] {
-    HttpRequest(Text("http://127.0.0.1:" + port + "/standin/code"));
-    otherThreadsReason = HttpRequestLastError();
-  }).join();
-  EXPECT_EQ(otherThreadsReason, "");
-  EXPECT_NE(HttpRequestLastError(), "");
+  EXPECT_EQ(outcome.kind, ResolutionKind::PageFailed);
+  ASSERT_TRUE(outcome.error.has_value());
+  EXPECT_EQ(outcome.error->code, net::ErrorCode::TooLarge);
+  EXPECT_EQ(outcome.error->detail, "answer larger than " + std::to_string(kProgramAnswerCeiling) + " bytes");
 }
 
 }  // namespace

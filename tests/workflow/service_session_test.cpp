@@ -21,8 +21,6 @@
 #include <thread>
 #include <vector>
 
-#include "http/http_request.h"
-#include "inet/inet.h"
 #include "tests/support/loopback_socket.h"
 #include "tests/support/raw_http_server.h"
 #include "tests/support/refusing_port.h"
@@ -32,10 +30,23 @@
 namespace {
 
 using namespace std::chrono_literals;
+using namespace kavoro;
+using net::ErrorCode;
 
 constexpr char kDownloadId[] = "aeea4f9608859d09";
 
 std::string SessionIn(const Text& jar) { return SessionInCookies(jar.View()); }
+
+// The captcha's bytes; none when the request failed.
+Bytes Captcha(const std::expected<Bytes, net::Error>& result) { return result ? *result : Bytes(); }
+
+// Short limits, for services that do not answer.
+net::ClientSettings ShortLimits() {
+  net::ClientSettings settings = ProgramClientSettings();
+  settings.limits.connect = 1000ms;
+  settings.limits.idle = 300ms;
+  return settings;
+}
 
 // Accepts connections on a loopback port and resets each one (RST) once the
 // request has arrived.
@@ -100,7 +111,7 @@ class ServiceSessionTest : public ::testing::Test {
   }
 
   static std::unique_ptr<Standin> standin;
-  ServiceSession session{Text("127.0.0.1:" + Port()), Text("localhost:" + Port())};
+  ServiceSession session{Text("127.0.0.1:" + Port()), Text("localhost:" + Port()), net::MakeHttpClient};
 };
 
 std::unique_ptr<Standin> ServiceSessionTest::standin;
@@ -210,13 +221,17 @@ TEST_F(ServiceSessionTest, AnswersBeyondTheProgramsCeilingAreRefusedWithTheReaso
   standin->SetBehaviour(behaviour);
   const std::string code = RefreshAndReadTheCode();
   const ResolutionOutcome outcome = session.ResolveDownloadAddress(kDownloadId, Text(code));
-  EXPECT_EQ(outcome.kind, ResolutionKind::Unreachable);
-  EXPECT_EQ(outcome.detail.Str(), "answer larger than " + std::to_string(kProgramAnswerCeiling) + " bytes");
+  EXPECT_EQ(outcome.kind, ResolutionKind::PageFailed);
+  ASSERT_TRUE(outcome.error.has_value());
+  EXPECT_EQ(outcome.error->code, ErrorCode::TooLarge);
+  EXPECT_EQ(outcome.error->detail, "answer larger than " + std::to_string(kProgramAnswerCeiling) + " bytes");
 
   behaviour = {};
   behaviour.captchaPicture = huge;
   standin->SetBehaviour(behaviour);
-  EXPECT_TRUE(session.RefreshCaptcha().empty());
+  const auto captcha = session.RefreshCaptcha();
+  ASSERT_FALSE(captcha.has_value());
+  EXPECT_EQ(captcha.error().code, ErrorCode::TooLarge);
 }
 
 TEST_F(ServiceSessionTest, TheFirstOfTwoAnchorsWins) {
@@ -234,7 +249,7 @@ TEST_F(ServiceSessionTest, TheCaptchaComesFromTheWwwHostWithoutACookieAndRenewsT
   const std::string earlier = SessionIn(session.CookieJar());
   standin->ClearRequests();
 
-  const Bytes picture = session.RefreshCaptcha();
+  const Bytes picture = Captcha(session.RefreshCaptcha());
 
   const auto captchas = RequestsTo("GET", "/downcode.php");
   ASSERT_EQ(captchas.size(), 1u);
@@ -251,7 +266,7 @@ TEST_F(ServiceSessionTest, AnAnswerWithoutCookiesLeavesTheJarEmptyAndTheVerifica
   StandinBehaviour behaviour;
   behaviour.captchaSetsCookie = false;
   standin->SetBehaviour(behaviour);
-  EXPECT_FALSE(session.RefreshCaptcha().empty());
+  EXPECT_FALSE(Captcha(session.RefreshCaptcha()).empty());
   EXPECT_EQ(TextLength(session.CookieJar()), 0);
 
   standin->ClearRequests();
@@ -261,13 +276,7 @@ TEST_F(ServiceSessionTest, AnAnswerWithoutCookiesLeavesTheJarEmptyAndTheVerifica
   EXPECT_EQ(verifications[0].Header("Cookie"), std::nullopt);
 }
 
-class UnreachableServiceTest : public ::testing::Test {
- protected:
-  void SetUp() override { InetSetTimeouts({1000ms, 300ms}); }
-  void TearDown() override { InetSetTimeouts(InetTimeouts{}); }
-};
-
-TEST_F(UnreachableServiceTest, AVerificationWithoutAnswerIsToldWithItsReason) {
+TEST(UnreachableServiceTest, AVerificationWithoutAnswerIsToldWithItsReason) {
   RefusingPort refusing;
   ResettingPort resetting;
   RawHttpServer silent([](const RecordedRequest&, RawConnection& connection) {
@@ -278,39 +287,65 @@ TEST_F(UnreachableServiceTest, AVerificationWithoutAnswerIsToldWithItsReason) {
   struct Case {
     const char* name;
     int port;
+    ErrorCode code;
   };
   const Case cases[] = {
-      {"refused", refusing.Port()},
-      {"silent", silent.Port()},
-      {"reset", resetting.Port()},
-      {"closed without a word", emptyReply.Port()},
+      {"refused", refusing.Port(), ErrorCode::Refused},
+      {"silent", silent.Port(), ErrorCode::IdleTimeout},
+      {"reset", resetting.Port(), ErrorCode::Reset},
+      {"closed without a word", emptyReply.Port(), ErrorCode::Reset},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string host = "127.0.0.1:" + std::to_string(c.port);
-    ServiceSession session{Text(host), Text(host)};
-    EXPECT_TRUE(session.RefreshCaptcha().empty());
+    ServiceSession session{Text(host), Text(host), net::MakeHttpClient, ShortLimits()};
+    const auto captcha = session.RefreshCaptcha();
+    ASSERT_FALSE(captcha.has_value());
+    EXPECT_EQ(captcha.error().code, c.code);
+    EXPECT_EQ(TextLength(session.CookieJar()), 0);
     const ResolutionOutcome outcome = session.ResolveDownloadAddress(kDownloadId, "ABCD");
     EXPECT_EQ(outcome.kind, ResolutionKind::Unreachable);
-    EXPECT_NE(outcome.detail.Str(), "");
+    ASSERT_TRUE(outcome.error.has_value());
+    EXPECT_EQ(outcome.error->code, c.code);
+    EXPECT_NE(outcome.error->detail, "");
   }
 }
 
-TEST_F(UnreachableServiceTest, ADownloadPageWithoutAnswerIsToldWithItsReason) {
-  RawHttpServer halfService([](const RecordedRequest& request, RawConnection& connection) {
-    if (request.RequestLine().starts_with("POST")) {
-      connection.Send("HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\n1");
-    } else {
-      connection.Stall();
-    }
-    connection.Close();
-  });
-  const std::string host = "127.0.0.1:" + std::to_string(halfService.Port());
-  ServiceSession session{Text(host), Text(host)};
-  const ResolutionOutcome outcome = session.ResolveDownloadAddress(kDownloadId, "ABCD");
-  EXPECT_EQ(outcome.kind, ResolutionKind::Unreachable);
-  EXPECT_NE(outcome.detail.Str(), "");
-  EXPECT_EQ(halfService.Requests().size(), 2u);
+// Once the code is accepted it is spent: a page that does not come is told
+// as the page's failure, and asked for no more than the client's one resend
+// of a GET whose kept connection turned out closed.
+TEST(UnreachableServiceTest, ADownloadPageThatNeverComesIsTheAcceptedCodesFailure) {
+  struct Case {
+    const char* name;
+    bool stall;  // or close at once
+    ErrorCode code;
+    std::size_t pageRequests;
+  };
+  const Case cases[] = {
+      {"silent", true, ErrorCode::IdleTimeout, 1},
+      {"each connection closed unanswered", false, ErrorCode::Reset, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawHttpServer halfService([stall = c.stall](const RecordedRequest& request, RawConnection& connection) {
+      if (request.RequestLine().starts_with("POST")) {
+        connection.Send("HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\n1");
+        return;
+      }
+      if (stall) connection.Stall();
+      connection.Close();
+    });
+    const std::string host = "127.0.0.1:" + std::to_string(halfService.Port());
+    ServiceSession session{Text(host), Text(host), net::MakeHttpClient, ShortLimits()};
+    const ResolutionOutcome outcome = session.ResolveDownloadAddress(kDownloadId, "ABCD");
+    EXPECT_EQ(outcome.kind, ResolutionKind::PageFailed);
+    ASSERT_TRUE(outcome.error.has_value());
+    EXPECT_EQ(outcome.error->code, c.code);
+    EXPECT_NE(outcome.error->detail, "");
+    std::size_t pages = 0;
+    for (const RecordedRequest& request : halfService.Requests()) pages += request.RequestLine().starts_with("GET");
+    EXPECT_EQ(pages, c.pageRequests);
+  }
 }
 
 TEST(DownloadIdFromInput, AFilePageAddressOnEitherHostGivesItsKey) {
@@ -449,7 +484,6 @@ class PreconnectTest : public ::testing::Test {
     connection.Send(answer + "\r\n" + body);
   }
 
-  void TearDown() override { HttpCloseIdleConnections(); }
 
   RawHttpServer www{[](const RecordedRequest&, RawConnection& connection) {
     KeepOpenAnswer(connection, "GIF89a", "PHPSESSID=abc; path=/");
@@ -459,12 +493,12 @@ class PreconnectTest : public ::testing::Test {
                                                                          : "<a id=\"downs\" href=\"http://x/f\">");
   }};
   ServiceSession session{Text("127.0.0.1:" + std::to_string(service.Port())),
-                         Text("127.0.0.1:" + std::to_string(www.Port()))};
+                         Text("127.0.0.1:" + std::to_string(www.Port())), net::MakeHttpClient};
 };
 
 TEST_F(PreconnectTest, AfterACaptchaTheResolutionGoesOverTheConnectionOpenedBeforeTheClick) {
-  ASSERT_FALSE(session.RefreshCaptcha().empty());
-  ASSERT_TRUE(session.PreconnectVerification());
+  ASSERT_FALSE(Captcha(session.RefreshCaptcha()).empty());
+  ASSERT_TRUE(session.PreconnectVerification().has_value());
   EXPECT_TRUE(service.Requests().empty());
 
   const ResolutionOutcome outcome = session.ResolveDownloadAddress(kDownloadId, "ABCD");
@@ -483,10 +517,10 @@ TEST_F(PreconnectTest, AfterACaptchaTheResolutionGoesOverTheConnectionOpenedBefo
 }
 
 TEST_F(PreconnectTest, AVerificationAfterTheOpenedConnectionWasClosedConnectsAfresh) {
-  ASSERT_FALSE(session.RefreshCaptcha().empty());
-  ASSERT_TRUE(session.PreconnectVerification());
+  ASSERT_FALSE(Captcha(session.RefreshCaptcha()).empty());
+  ASSERT_TRUE(session.PreconnectVerification().has_value());
   // What the keep time does to a connection the user left unused.
-  HttpCloseIdleConnections();
+  session.CloseIdleConnections();
 
   EXPECT_EQ(session.ResolveDownloadAddress(kDownloadId, "ABCD").kind, ResolutionKind::Address);
   const auto requests = service.Requests();
@@ -497,9 +531,11 @@ TEST_F(PreconnectTest, AVerificationAfterTheOpenedConnectionWasClosedConnectsAfr
 
 TEST_F(PreconnectTest, AnUnreachableHostOpensNothingAndSaysWhy) {
   RefusingPort refusing;
-  ServiceSession nowhere{Text("127.0.0.1:" + std::to_string(refusing.Port())), Text("127.0.0.1:1")};
-  EXPECT_FALSE(nowhere.PreconnectVerification());
-  EXPECT_NE(HttpRequestLastError(), "");
+  ServiceSession nowhere{Text("127.0.0.1:" + std::to_string(refusing.Port())), Text("127.0.0.1:1"),
+                         net::MakeHttpClient};
+  const auto opened = nowhere.PreconnectVerification();
+  ASSERT_FALSE(opened.has_value());
+  EXPECT_NE(opened.error().detail, "");
 }
 
 }  // namespace
