@@ -29,7 +29,9 @@
 
 #include "app/help_text.h"
 #include "app/start_program.h"
-#include "http/http_request.h"
+#include "app/error_reasons.h"
+#include "http/network_module.h"
+#include "tests/support/raw_http_server.h"
 #include "runtime/picture/picture.h"
 #include "runtime/window/busy_window.h"
 #include "runtime/window/gbk_conversion.h"
@@ -42,6 +44,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using namespace kavoro;
 
 constexpr char kDownloadId[] = "aeea4f9608859d09";
 
@@ -73,7 +76,8 @@ class MainWindowTest : public FormTest {
     standin->SetBehaviour({});
     standin->ClearRequests();
     const std::string port = std::to_string(standin->Port());
-    session_ = std::make_unique<ServiceSession>(Text("127.0.0.1:" + port), Text("localhost:" + port));
+    session_ = std::make_unique<ServiceSession>(Text("127.0.0.1:" + port), Text("localhost:" + port),
+                                                net::MakeHttpClient);
     mainWindow_ = std::make_unique<MainWindow>(*session_);
     QApplication::instance()->installEventFilter(&idBoxFocus_);
     LoadStartWindow(mainWindow_->Form());
@@ -303,7 +307,7 @@ TEST_F(MainWindowTest, TheRightCodeShowsTheAddressAndEmptiesTheInputs) {
 }
 
 TEST_F(MainWindowTest, TheClickGoesOverAConnectionOpenedOnceTheCaptchaWasShown) {
-  HttpCloseIdleConnections();
+  session_->CloseIdleConnections();
   const std::size_t before = standin->Connections();
   RefreshAndTypeTheCode(kDownloadId);
   // The captcha's, and the one opened ahead (its accept may trail the connect).
@@ -395,7 +399,8 @@ TEST_F(MainWindowTest, AnUnreachableServiceIsToldWithItsReasonAndTheCodeAndCaptc
   // The captcha from the stand-in; the bare host a port that nothing answers.
   CloseAllFormWindows();
   mainWindow_.reset();
-  session_ = std::make_unique<ServiceSession>("127.0.0.1:1", Text("localhost:" + std::to_string(standin->Port())));
+  session_ = std::make_unique<ServiceSession>("127.0.0.1:1", Text("localhost:" + std::to_string(standin->Port())),
+                                              net::MakeHttpClient);
   mainWindow_ = std::make_unique<MainWindow>(*session_);
   LoadStartWindow(mainWindow_->Form());
   RefreshAndTypeTheCode(kDownloadId);
@@ -408,8 +413,8 @@ TEST_F(MainWindowTest, AnUnreachableServiceIsToldWithItsReasonAndTheCodeAndCaptc
   Settle();
 
   ASSERT_EQ(messages.size(), 1);
-  EXPECT_TRUE(messages[0].startsWith(QString::fromUtf8("无法连接服务，原因为：\n"))) << messages[0].toStdString();
-  EXPECT_GT(messages[0].size(), QString::fromUtf8("无法连接服务，原因为：\n").size());
+  EXPECT_TRUE(messages[0].startsWith(QString::fromUtf8("无法连接服务，原因为：\n连接被拒绝\nconnection refused by ")))
+      << messages[0].toStdString();
   EXPECT_EQ(IdBox()->text(), kDownloadId);
   EXPECT_EQ(CodeBox()->text(), code);
   EXPECT_FALSE(IsWindowBusy("MainWindow"));
@@ -526,6 +531,138 @@ TEST_F(MainWindowTest, PastingIntoTheIdBoxFromItsContextMenuFetchesOneCaptcha) {
   EXPECT_EQ(IdBox()->text(), kDownloadId);
   EXPECT_EQ(RequestCount("GET", "/downcode.php"), 1u) << "the menu's closing is no new focus";
   EXPECT_EQ(CurrentSession(), sessionShown);
+}
+
+// Once the service has accepted the code, a download page that does not
+// come is the page's error: the code is spent, so both boxes go.
+TEST_F(MainWindowTest, APageThatNeverComesAfterAnAcceptedCodeIsThePagesErrorAndEmptiesBothBoxes) {
+  RawHttpServer acceptsThenCloses([](const RecordedRequest& request, RawConnection& connection) {
+    if (request.RequestLine().starts_with("POST")) {
+      connection.Send("HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\n1");
+      return;
+    }
+    connection.Close();
+  });
+  CloseAllFormWindows();
+  mainWindow_.reset();
+  session_ = std::make_unique<ServiceSession>(Text("127.0.0.1:" + std::to_string(acceptsThenCloses.Port())),
+                                              Text("localhost:" + std::to_string(standin->Port())),
+                                              net::MakeHttpClient);
+  mainWindow_ = std::make_unique<MainWindow>(*session_);
+  LoadStartWindow(mainWindow_->Form());
+  RefreshAndTypeTheCode(kDownloadId);
+  AddressBox()->setPlainText("kept");
+  AnswerNextMessageBox();
+
+  Button()->click();
+  Settle();
+
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].startsWith(QString::fromUtf8("出现错误，错误原因为：\n连接中断\n")))
+      << messages[0].toStdString();
+  EXPECT_EQ(IdBox()->text(), "");
+  EXPECT_EQ(CodeBox()->text(), "");
+  EXPECT_EQ(AddressBox()->toPlainText(), "kept");
+  EXPECT_FALSE(IsWindowBusy("MainWindow"));
+  std::size_t pages = 0;
+  for (const RecordedRequest& request : acceptsThenCloses.Requests()) pages += request.RequestLine().starts_with("GET");
+  EXPECT_LE(pages, 2u) << "asked once, and resent once at most over a fresh connection";
+}
+
+// A client that serves a captcha and fails every verification as told.
+class FailingClient final : public net::HttpClient {
+ public:
+  explicit FailingClient(net::Error error) : error_(std::move(error)) {}
+  net::Result Send(const net::Request& request) override {
+    if (request.method == net::Method::Get) {
+      net::Answer answer;
+      answer.status = 200;
+      answer.headerBlock = "HTTP/1.1 200 OK\r\n\r\n";
+      answer.body = "GIF";
+      return answer;
+    }
+    return std::unexpected(error_);
+  }
+  std::expected<void, net::Error> Preconnect(std::string_view) override { return {}; }
+  void CloseIdleConnections() override {}
+
+ private:
+  const net::Error error_;
+};
+
+TEST_F(MainWindowTest, EachFailureIsToldWithItsReasonInChineseAndItsDetailBelow) {
+  using net::ErrorCode;
+  struct Case {
+    ErrorCode code;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {ErrorCode::BadRequest, "请求无效"},
+      {ErrorCode::NameNotFound, "找不到主机"},
+      {ErrorCode::Refused, "连接被拒绝"},
+      {ErrorCode::Unreachable, "无法连接到服务器"},
+      {ErrorCode::ConnectTimeout, "连接超时"},
+      {ErrorCode::IdleTimeout, "服务长时间没有应答"},
+      {ErrorCode::TotalTimeout, "超时：服务在 60 秒内没有完成应答"},
+      {ErrorCode::Reset, "连接中断"},
+      {ErrorCode::Tls, "TLS 证书无效或安全连接失败"},
+      {ErrorCode::TooLarge, "应答过大"},
+      {ErrorCode::BadAnswer, "服务的应答无效"},
+      {ErrorCode::WriteFailed, "无法写入数据"},
+      {ErrorCode::Cancelled, "已取消"},
+      {ErrorCode::NetworkMissing, "找不到网络模块"},
+      {ErrorCode::OutOfMemory, "内存不足"},
+  };
+  for (const Case& c : cases) {
+    const std::string detail = "detail of " + std::string(net::CodeName(c.code));
+    SCOPED_TRACE(detail);
+    CloseAllFormWindows();
+    mainWindow_.reset();
+    session_ = std::make_unique<ServiceSession>("kavoro.test", "www.kavoro.test", [&](net::ClientSettings) {
+      return std::expected<std::unique_ptr<net::HttpClient>, net::Error>(
+          std::make_unique<FailingClient>(net::Error{c.code, detail, {}}));
+    });
+    mainWindow_ = std::make_unique<MainWindow>(*session_);
+    LoadStartWindow(mainWindow_->Form());
+    messages.clear();
+    IdBox()->setText(kDownloadId);
+    CodeBox()->setText("ABCD");
+    AnswerNextMessageBox();
+
+    Button()->click();
+    Settle();
+
+    EXPECT_EQ(messages, QStringList{QString::fromUtf8("无法连接服务，原因为：\n") + QString::fromUtf8(c.reason) +
+                                    "\n" + QString::fromStdString(detail)});
+    EXPECT_EQ(CodeBox()->text(), "ABCD");
+  }
+  EXPECT_EQ(ReasonText(net::Error{ErrorCode::Refused, "", {}}), ShortReason(ErrorCode::Refused)) << "no empty line";
+}
+
+using MainWindowDeathTest = FormTest;
+
+// The network layer is a module of its own: one that cannot be loaded is
+// the runtime error of a routine that cannot be bound, not a network failure.
+TEST_F(MainWindowDeathTest, AMissingNetworkModuleIsARuntimeErrorNamingIt) {
+  EXPECT_EXIT(
+      {
+        ServiceSession session("kavoro.test", "www.kavoro.test", [](net::ClientSettings settings) {
+          return net::LoadHttpClient("/nonexistent/kavoro_network.so", std::move(settings));
+        });
+        MainWindow window(session);
+        LoadStartWindow(window.Form());
+        WhenMessageBoxShows([](MessageBoxDialog& box) {
+          std::fprintf(stderr, "box \"%s\": %s\n", box.windowTitle().toUtf8().constData(),
+                       box.ShownText().toUtf8().constData());
+          box.Buttons().first()->click();
+        });
+        QTest::mousePress(dynamic_cast<PictureBox*>(FindControl("MainWindow", QString::fromUtf8("图片框1"))),
+                          Qt::LeftButton);
+        RunMessageLoop();
+      },
+      testing::ExitedWithCode(255),
+      testing::HasSubstr("box \"错误\": 运行时出错!\n\n错误信息：无法找到指定DLL库文件“kavoro_network.so”中的输出命令“"
+                         "kavoro_make_http_client”"));
 }
 
 TEST(HelpText, GivesAnExamplePageOnTheServiceHost) {
