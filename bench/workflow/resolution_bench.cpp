@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "http/http_request.h"
+#include "inet/http_client.h"
 
 #include "runtime/picture/picture.h"
 #include "tools/standin/standin_server.h"
@@ -21,6 +21,8 @@
 #include "workflow/service_session.h"
 
 namespace {
+
+using namespace kavoro;
 
 Standin& TheStandin() {
   static Standin standin;
@@ -30,9 +32,9 @@ Standin& TheStandin() {
 void BM_ResolutionThroughTheSession(benchmark::State& state) {
   Standin& standin = TheStandin();
   const std::string port = std::to_string(standin.Port());
-  ServiceSession session(Text("127.0.0.1:" + port), Text("localhost:" + port));
+  ServiceSession session(Text("127.0.0.1:" + port), Text("localhost:" + port), net::MakeHttpClient);
   for (auto _ : state) {
-    const Bytes captcha = session.RefreshCaptcha();
+    const Bytes captcha = session.RefreshCaptcha().value_or(Bytes());
     if (!DecodePicture(captcha.data(), captcha.size())) state.SkipWithError("no captcha picture");
     const Text code(standin.CurrentCode(SessionInCookies(session.CookieJar().View())));
     if (session.ResolveDownloadAddress("aeea4f9608859d09", code).kind != ResolutionKind::Address) {
@@ -73,17 +75,18 @@ void BM_ClickToAddressOnAFarService(benchmark::State& state) {
   far.roundTripMilliseconds = kRoundTripMilliseconds;
   standin.SetBehaviour(far);
   const std::string port = std::to_string(standin.Port());
-  ServiceSession session(Text("127.0.0.1:" + port), Text("localhost:" + port));
+  ServiceSession session(Text("127.0.0.1:" + port), Text("localhost:" + port), net::MakeHttpClient);
   double roundTrips = 0;
   double connections = 0;
   double resolutionConnections = 0;
   for (auto _ : state) {
-    HttpCloseIdleConnections();
+    session.CloseIdleConnections();
     standin.ClearRequests();
     const std::size_t connectionsBefore = standin.Connections();
     JobQueue work;
     work.PostReplaceable([&] {
-      if (!session.RefreshCaptcha().empty() && preconnect) session.PreconnectVerification();
+      const bool shown = session.RefreshCaptcha().has_value();
+      if (shown && preconnect) (void)session.PreconnectVerification();
     });
     work.WaitUntilIdle();
     const Text code(standin.CurrentCode(SessionInCookies(session.CookieJar().View())));
