@@ -1,36 +1,15 @@
 #include "app/command_line.h"
 
-#include <cctype>
-#include <charconv>
 #include <optional>
+
+#include "inet/url_parts.h"
 
 namespace {
 
 constexpr std::string_view kServiceHostOption = "--service-host";
 constexpr std::string_view kServiceWwwHostOption = "--service-www-host";
 
-bool IsHostCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.'; }
-
 }  // namespace
-
-bool IsValidHost(std::string_view host) {
-  std::string_view name = host;
-  const std::size_t colon = host.rfind(':');
-  if (colon != std::string_view::npos) {
-    name = host.substr(0, colon);
-    const std::string_view port = host.substr(colon + 1);
-    unsigned value = 0;
-    const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), value);
-    if (port.empty() || error != std::errc() || end != port.data() + port.size() || value < 1 || value > 65535) {
-      return false;
-    }
-  }
-  if (name.empty() || name.size() > 253 || name.front() == '-' || name.front() == '.') return false;
-  for (char c : name) {
-    if (!IsHostCharacter(c)) return false;
-  }
-  return name.find("..") == std::string_view::npos;
-}
 
 CommandLine ParseCommandLine(std::span<const char* const> arguments, const Text& defaultHost,
                              const Text& defaultWwwHost) {
@@ -65,7 +44,7 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments, const Text&
       if (i + 1 >= arguments.size() || !arguments[i + 1]) return refuse(std::string(option) + " needs HOST[:PORT]");
       value = arguments[++i];
     }
-    if (!IsValidHost(*value)) {
+    if (!kavoro::net::ReadAuthority(*value)) {
       return refuse("malformed host '" + std::string(*value) + "' for " + std::string(option) +
                     " (expected HOST[:PORT])");
     }

@@ -21,10 +21,6 @@ struct CommandLine {
 CommandLine ParseCommandLine(std::span<const char* const> arguments, const Text& defaultHost,
                              const Text& defaultWwwHost);
 
-// A host name (letters, digits, '-' and '.', not starting with '-' or '.')
-// or an IPv4 address, with an optional port from 1 to 65535.
-bool IsValidHost(std::string_view host);
-
 // The texts of --help and --version, in plain ASCII for any terminal.
 std::string UsageText(const Text& serviceHost, const Text& serviceWwwHost);
 std::string VersionText();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "http/url_decomposition.h"
+#include "inet/default_port.h"
 
 namespace net = kavoro::net;
 
@@ -39,7 +40,7 @@ std::optional<net::Request> RoutineRequest(const Text& url, int method, const By
   const int port = UrlPort(url);
   if (TextLength(host) == 0 || port < 0 || port > 65535) return std::nullopt;
   const bool secure = CompareText(ToLowerCase(TextLeft(url, 5)), "https") == 0;
-  const int defaultPort = secure ? 443 : 80;
+  const int defaultPort = net::DefaultPort(secure);
   net::Request request;
   request.method = method == 1 ? net::Method::Post : net::Method::Get;
   std::string address = std::string(secure ? "https://" : "http://") + host.Str();

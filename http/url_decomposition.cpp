@@ -1,6 +1,7 @@
 #include "http/url_decomposition.h"
 
 #include "http/text_between.h"
+#include "inet/default_port.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ int UrlPort(const Text& url) {
   const Text host = UrlHost(url, 0, 1);
   const int colon = FindTextReverse(host, ":");
   if (colon == -1) {
-    return CompareText(TextLeft(ToLowerCase(url), 5), "https") == 0 ? 443 : 80;
+    return kavoro::net::DefaultPort(CompareText(TextLeft(ToLowerCase(url), 5), "https") == 0);
   }
   return ToInteger(TextRight(host, TextLength(host) - colon));
 }

@@ -21,5 +21,7 @@ bool IsHostName(std::string_view text) {
     std::string_view inside = text.substr(1, text.size() - 2);
     return std::all_of(inside.begin(), inside.end(), [](char c) { return IsIpv6Byte(c); });
   }
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return IsNameByte(c); });
+  if (text.empty() || text.size() > 253 || text.front() == '-' || text.front() == '.') return false;
+  return std::all_of(text.begin(), text.end(), [](char c) { return IsNameByte(c); }) &&
+         text.find("..") == std::string_view::npos;
 }

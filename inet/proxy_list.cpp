@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "inet/host_name.h"
+#include "inet/default_port.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ bool ReadAddress(std::string_view address, std::string& out, std::string& error)
   out.clear();
   if (address.empty()) return true;
   std::string_view host = address;
-  int port = 80;
+  int port = kavoro::net::DefaultPort(false);
   std::size_t colon = address.rfind(':');
   if (colon != std::string_view::npos && address.back() != ']') {
     host = address.substr(0, colon);

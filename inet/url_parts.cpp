@@ -26,6 +26,24 @@ std::string UrlParts::Origin() const {
   return origin;
 }
 
+std::expected<Authority, std::string> ReadAuthority(std::string_view text) {
+  Authority authority;
+  const std::size_t bracket = text.rfind(']');
+  const std::size_t colon = text.rfind(':');
+  if (colon != std::string_view::npos && (bracket == std::string_view::npos || colon > bracket)) {
+    const std::string_view digits = text.substr(colon + 1);
+    auto [last, code] = std::from_chars(digits.data(), digits.data() + digits.size(), authority.port);
+    if (code != std::errc() || last != digits.data() + digits.size() || authority.port < 1 ||
+        authority.port > 65535) {
+      return std::unexpected("bad port \"" + std::string(digits) + "\"");
+    }
+    text = text.substr(0, colon);
+  }
+  if (!IsHostName(text)) return std::unexpected("bad host name \"" + std::string(text) + "\"");
+  authority.host = text;
+  return authority;
+}
+
 std::expected<UrlParts, std::string> ReadUrl(std::string_view url) {
   UrlParts parts;
   if (StartsWithNoCase(url, "https://")) {
@@ -37,24 +55,13 @@ std::expected<UrlParts, std::string> ReadUrl(std::string_view url) {
     return std::unexpected("not an http or https URL: " + std::string(url));
   }
   const std::size_t end = url.find_first_of("/?");
-  std::string_view authority = url.substr(0, end);
+  const std::string_view authority = url.substr(0, end);
   const std::string_view rest = end == std::string_view::npos ? std::string_view() : url.substr(end);
 
-  parts.port = DefaultPort(parts.secure);
-  const std::size_t bracket = authority.rfind(']');
-  const std::size_t colon = authority.rfind(':');
-  if (colon != std::string_view::npos && (bracket == std::string_view::npos || colon > bracket)) {
-    const std::string_view digits = authority.substr(colon + 1);
-    int port = 0;
-    auto [last, code] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
-    if (code != std::errc() || last != digits.data() + digits.size() || port < 1 || port > 65535) {
-      return std::unexpected("bad port \"" + std::string(digits) + "\"");
-    }
-    parts.port = port;
-    authority = authority.substr(0, colon);
-  }
-  if (!IsHostName(authority)) return std::unexpected("bad host name \"" + std::string(authority) + "\"");
-  parts.host = authority;
+  auto read = ReadAuthority(authority);
+  if (!read) return std::unexpected(std::move(read.error()));
+  parts.host = std::move(read->host);
+  parts.port = read->port != 0 ? read->port : DefaultPort(parts.secure);
   parts.target = RequestTarget(rest);
   return parts;
 }

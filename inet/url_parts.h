@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "inet/default_port.h"
+
 namespace kavoro::net {
 
 // An absolute http or https URL as a request goes to it.
@@ -18,8 +20,15 @@ struct UrlParts {
   std::string Url() const { return Origin() + target; }
 };
 
-// The scheme's port: 443 for https, 80 for http.
-inline constexpr int DefaultPort(bool secure) { return secure ? 443 : 80; }
+// A host, with the port written after it (0 when none was).
+struct Authority {
+  std::string host;
+  int port = 0;
+};
+
+// Reads "HOST" or "HOST:PORT": a host name (IsHostName), a port of 1 to
+// 65535; why not otherwise.
+std::expected<Authority, std::string> ReadAuthority(std::string_view text);
 
 // Reads "http://" or "https://" (any letter case), the host, an optional
 // port, then the rest as the target, percent-encoded as RequestTarget does;

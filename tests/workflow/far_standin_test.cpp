@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "http/http_request.h"
+#include "inet/http_client.h"
 #include "tools/standin/standin_server.h"
 
 namespace {
@@ -67,9 +67,11 @@ TEST(FarStandin, EachRequestIsRecordedWithItsConnection) {
   const std::string url = "http://127.0.0.1:" + std::to_string(standin.Port()) + "/standin/code";
   auto client = kavoro::net::MakeHttpClient({});
   ASSERT_TRUE(client.has_value());
-  for (int i = 0; i < 3; ++i) HttpRequest(**client, nullptr, Text(url));
+  kavoro::net::Request request;
+  request.url = url;
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE((*client)->Send(request).has_value());
   (*client)->CloseIdleConnections();
-  HttpRequest(**client, nullptr, Text(url));
+  EXPECT_TRUE((*client)->Send(request).has_value());
 
   const auto requests = standin.Requests();
   ASSERT_EQ(requests.size(), 4u);
