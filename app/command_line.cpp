@@ -4,6 +4,8 @@
 
 #include "inet/url_parts.h"
 
+namespace kavoro {
+
 namespace {
 
 constexpr std::string_view kServiceHostOption = "--service-host";
@@ -76,3 +78,5 @@ std::string UsageText(const Text& serviceHost, const Text& serviceWwwHost) {
 }
 
 std::string VersionText() { return "kavoro 1.0\n"; }
+
+}  // namespace kavoro

@@ -7,6 +7,8 @@
 
 #include "runtime/text/text.h"
 
+namespace kavoro {
+
 struct CommandLine {
   enum class Action { Run, ShowHelp, ShowVersion, Refuse };
   Action action = Action::Run;
@@ -24,3 +26,5 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments, const Text&
 // The texts of --help and --version, in plain ASCII for any terminal.
 std::string UsageText(const Text& serviceHost, const Text& serviceWwwHost);
 std::string VersionText();
+
+}  // namespace kavoro

@@ -1,4 +1,6 @@
 #include "app/start_program.h"
 #include "workflow/service_hosts.h"
 
+using namespace kavoro;
+
 int main(int argc, char** argv) { return KavoroMain(argc, argv, ServiceHost, ServiceWwwHost); }

@@ -5,6 +5,8 @@
 
 #include "runtime/window/form.h"
 
+namespace kavoro {
+
 inline constexpr char kMainWindowName[] = "MainWindow";
 
 inline constexpr Control signatureLabel{kMainWindowName, "标签4"};
@@ -16,3 +18,5 @@ inline constexpr Control refreshLabel{kMainWindowName, "标签1"};
 inline constexpr Control captchaCodeBox{kMainWindowName, "编辑框1"};
 inline constexpr Control captchaPictureBox{kMainWindowName, "图片框1"};
 inline constexpr Control resolveButton{kMainWindowName, "按钮1"};
+
+}  // namespace kavoro

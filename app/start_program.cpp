@@ -9,6 +9,8 @@
 #include "runtime/window/program.h"
 #include "workflow/service_session.h"
 
+namespace kavoro {
+
 void StartProgram(const Text& serviceHost, const Text& serviceWwwHost) {
   InitRuntime();
   // The network layer is loaded on the session's thread when a request
@@ -42,3 +44,5 @@ int KavoroMain(int argc, const char* const* argv, const Text& defaultHost, const
   }
   StartProgram(line.serviceHost, line.serviceWwwHost);
 }
+
+}  // namespace kavoro

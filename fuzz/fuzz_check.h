@@ -7,6 +7,8 @@
 
 #include "runtime/picture/frame_allocation.h"
 
+using namespace kavoro;
+
 inline void CheckFrame(const PictureFrame& frame) {
   if (!PictureSizeAllowed(frame.width, frame.height) ||
       frame.pixels.size() != static_cast<std::size_t>(frame.width) * frame.height) {

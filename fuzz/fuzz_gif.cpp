@@ -5,6 +5,8 @@
 #include "fuzz/fuzz_check.h"
 #include "runtime/picture/gif_decoder.h"
 
+using namespace kavoro;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto picture = DecodeGif(ByteSpan(data, size));
   if (!picture) return 0;

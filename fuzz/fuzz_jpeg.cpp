@@ -3,6 +3,8 @@
 #include "fuzz/fuzz_check.h"
 #include "runtime/picture/jpeg_decoder.h"
 
+using namespace kavoro;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (auto frame = DecodeJpeg(ByteSpan(data, size))) CheckFrame(*frame);
   return 0;

@@ -5,6 +5,8 @@
 
 #include "fuzz/fuzz_check.h"
 
+using namespace kavoro;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const PictureFormat format = RecognisePicture(data, size);
   auto picture = DecodePicture(data, size);

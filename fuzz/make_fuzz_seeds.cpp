@@ -10,6 +10,8 @@
 
 #include "tests/picture/picture_writers.h"
 
+using namespace kavoro;
+
 namespace {
 
 std::vector<std::uint32_t> Gradient(int width, int height) {

@@ -1,5 +1,7 @@
 #include "http/cookie_items.h"
 
+namespace kavoro {
+
 Text CookieName(const Text& item) {
   const int equals = FindText(item, "=");
   return TrimBothEnds(equals == -1 ? item : TextLeft(item, equals - 1));
@@ -35,3 +37,5 @@ Text RemoveDuplicateItems(const Text& text, const Text& separator) {
   }
   return TextLeft(joined, TextLength(joined) - TextLength(separator));
 }
+
+}  // namespace kavoro

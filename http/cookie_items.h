@@ -3,6 +3,8 @@
 
 #include "runtime/text/text.h"
 
+namespace kavoro {
+
 // The text before the item's first "=", trimmed of spaces; an item without
 // "=" is its own name.
 Text CookieName(const Text& item);
@@ -16,3 +18,5 @@ int IndexOfItem(const TextArray& array, const Text& text);
 // The items of text, split at separator, with every repeat of an identical
 // item left out, joined by separator again.
 Text RemoveDuplicateItems(const Text& text, const Text& separator);
+
+}  // namespace kavoro

@@ -6,6 +6,8 @@
 #include "http/request_agent.h"
 #include "http/request_headers.h"
 
+namespace kavoro {
+
 namespace net = kavoro::net;
 
 namespace {
@@ -46,7 +48,6 @@ class BodyPieces {
 };
 
 }  // namespace
-
 
 Bytes HttpRequest(const Text& url, int method, const Text& postText, OptionalRef<Text> cookies,
                   OptionalRef<Text> newCookies, OptionalRef<Text> extraHeaders, OptionalRef<Text> location,
@@ -118,3 +119,5 @@ Bytes HttpRequest(net::HttpClient& client, std::optional<net::Error>* failure, c
   if (CompareText(locationText, Text()) == 0) locationText = rawHeaderText;
   return answer;
 }
+
+}  // namespace kavoro

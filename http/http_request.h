@@ -10,6 +10,8 @@
 #include "inet/http_client.h"
 #include "runtime/text/text.h"
 
+namespace kavoro {
+
 // Requests url (GET, or POST when method is 1; a body goes whenever method is
 // not 0: postBytes, or the bytes of postText when postBytes is empty) and
 // returns the answer's body, over a client of its own made for the call.
@@ -43,3 +45,5 @@ Bytes HttpRequest(kavoro::net::HttpClient& client, std::optional<kavoro::net::Er
                   OptionalRef<Text> newCookies = {}, OptionalRef<Text> extraHeaders = {},
                   OptionalRef<Text> location = {}, int noRedirect = 0, OptionalRef<Bytes> postBytes = {},
                   const std::optional<Text>& proxy = std::nullopt, OptionalRef<Text> rawHeaders = {});
+
+}  // namespace kavoro

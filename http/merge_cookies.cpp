@@ -2,6 +2,8 @@
 
 #include "http/cookie_items.h"
 
+namespace kavoro {
+
 Text MergeCookies(Text& cookies, Text& newCookies) {
   cookies = RemoveAllSpaces(cookies);
   newCookies = RemoveAllSpaces(newCookies);
@@ -26,3 +28,5 @@ Text MergeCookies(Text& cookies, Text& newCookies) {
   cookies = RemoveDuplicateItems(cookies, "; ");
   return cookies;
 }
+
+}  // namespace kavoro

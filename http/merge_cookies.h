@@ -2,6 +2,8 @@
 
 #include "runtime/text/text.h"
 
+namespace kavoro {
+
 // Merges the cookies that a response set (newCookies) into a cookie text
 // (cookies), both items joined by ";" with or without spaces. The new items
 // come first, in their order; then each old item whose name neither a new
@@ -11,3 +13,5 @@
 // value without spaces; the result is a copy of cookies. Both may be one
 // variable: the merge then normalises that text.
 Text MergeCookies(Text& cookies, Text& newCookies);
+
+}  // namespace kavoro

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace kavoro {
+
 // A caller's variable passed by reference, or nothing. Lets a routine tell an
 // omitted argument from a supplied one, and write its results into the
 // caller's variable when there is one.
@@ -18,3 +20,5 @@ class OptionalRef {
  private:
   T* variable_ = nullptr;
 };
+
+}  // namespace kavoro

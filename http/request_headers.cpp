@@ -3,6 +3,8 @@
 #include "http/text_after_colon.h"
 #include "http/text_between.h"
 
+namespace kavoro {
+
 void CompleteHeaders(Text& headers, const Text& url, const Text& cookies) {
   if (FindText(headers, "Referer:") == -1) {
     headers = TextLength(headers) == 0 ? ConcatText("Referer: ", url) : ConcatText(headers, "\r\nReferer: ", url);
@@ -27,3 +29,5 @@ void ScanHeaders(const Text& rawHeaders, Text& newCookies, Text& location) {
   }
   newCookies = TextLeft(newCookies, TextLength(newCookies) - 2);
 }
+
+}  // namespace kavoro

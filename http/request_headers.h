@@ -4,6 +4,8 @@
 
 #include "runtime/text/text.h"
 
+namespace kavoro {
+
 // Appends the Referer (url), Accept, Accept-Language and Content-Type lines
 // that headers lacks, then a Cookie line with cookies when they are not
 // empty. Each test looks at the block as the appends before it left it; a
@@ -14,3 +16,5 @@ void CompleteHeaders(Text& headers, const Text& url, const Text& cookies);
 // joined by "; "; location the value of its last line containing
 // "Location:", and keeps what it held when there is none.
 void ScanHeaders(const Text& rawHeaders, Text& newCookies, Text& location);
+
+}  // namespace kavoro

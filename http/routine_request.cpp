@@ -5,6 +5,8 @@
 #include "http/url_decomposition.h"
 #include "inet/default_port.h"
 
+namespace kavoro {
+
 namespace net = kavoro::net;
 
 namespace {
@@ -57,3 +59,5 @@ Text RoutineRawHeaders(const net::Answer& answer) {
   if (answer.headerBlock.empty() || answer.headerBlock.size() + 1 > kRawHeaderSize) return BlankText(kRawHeaderSize);
   return Text(answer.headerBlock);
 }
+
+}  // namespace kavoro

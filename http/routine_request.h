@@ -10,6 +10,8 @@
 #include "inet/http_client.h"
 #include "runtime/text/text.h"
 
+namespace kavoro {
+
 // The agent when the caller's headers name none.
 inline constexpr char DefaultUserAgent[] =
     "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1; M8Q4K; .NET CLR 2.0.50727; "
@@ -31,3 +33,5 @@ std::optional<kavoro::net::Request> RoutineRequest(const Text& url, int method, 
 // 5000 blanks: a block that does not fit it, or never came, leaves the
 // blanks.
 Text RoutineRawHeaders(const kavoro::net::Answer& answer);
+
+}  // namespace kavoro

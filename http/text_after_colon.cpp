@@ -1,5 +1,7 @@
 #include "http/text_after_colon.h"
 
+namespace kavoro {
+
 Text TextAfterColon(const Text& text) {
   const int colon = FindText(text, ":");
   if (colon == -1) {
@@ -7,3 +9,5 @@ Text TextAfterColon(const Text& text) {
   }
   return TrimBothEnds(TextRight(text, TextLength(text) - colon));
 }
+
+}  // namespace kavoro

@@ -1,5 +1,7 @@
 #include "http/text_between.h"
 
+namespace kavoro {
+
 namespace {
 
 Text WithQuotesSpelledOut(const Text& marker) {
@@ -25,3 +27,5 @@ Text TextBetween(const Text& text, const Text& leftMarker, const Text& rightMark
   }
   return TextMid(text, begin, end - begin);
 }
+
+}  // namespace kavoro

@@ -3,6 +3,8 @@
 #include "http/text_between.h"
 #include "inet/default_port.h"
 
+namespace kavoro {
+
 namespace {
 
 Text HostByMarkers(Text v, int domainOnly) {
@@ -94,3 +96,5 @@ Text UrlPath(const Text& url) {
   }
   return TextRight(url, TextLength(url) - slash + 1);
 }
+
+}  // namespace kavoro

@@ -8,6 +8,8 @@
 
 #include "runtime/text/text.h"
 
+namespace kavoro {
+
 // The lower-cased host. Without extraLabels, the host follows the first
 // "https://" at the start, else the first "http://" anywhere (one is assumed
 // in front when there is none) and ends at the next "/"; domainOnly then
@@ -25,3 +27,5 @@ int UrlPort(const Text& url);
 // The URL from the first "/" after the host to the end, query included and
 // letter case kept; "/" when there is none.
 Text UrlPath(const Text& url);
+
+}  // namespace kavoro

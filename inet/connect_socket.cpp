@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace kavoro::net {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -65,3 +67,5 @@ int ConnectSocket(const std::string& host, int port, std::chrono::milliseconds l
   if (fd < 0) error = "cannot connect to " + host + ": " + std::strerror(status);
   return fd;
 }
+
+}  // namespace kavoro::net

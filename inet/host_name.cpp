@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace kavoro::net {
+
 namespace {
 
 bool IsNameByte(unsigned char c) {
@@ -25,3 +27,5 @@ bool IsHostName(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return IsNameByte(c); }) &&
          text.find("..") == std::string_view::npos;
 }
+
+}  // namespace kavoro::net

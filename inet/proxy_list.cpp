@@ -9,6 +9,8 @@
 #include "inet/host_name.h"
 #include "inet/default_port.h"
 
+namespace kavoro::net {
+
 namespace {
 
 bool IsSeparator(char c) { return c == ' ' || c == ';' || c == '\t'; }
@@ -137,3 +139,5 @@ std::string ProxyFor(const ProxyList& proxies, bool secure, std::string_view hos
 bool ProxyWantsAbsoluteTarget(std::string_view proxy) {
   return !proxy.empty() && Lower(proxy.substr(0, 5)) != "socks";
 }
+
+}  // namespace kavoro::net

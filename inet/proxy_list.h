@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+namespace kavoro::net {
+
 // The proxies a root handle uses: for each scheme a proxy as curl takes it
 // ("host:port", or a URL from the environment), empty for a direct
 // connection; and the hosts reached directly all the same.
@@ -39,3 +41,5 @@ std::string ProxyFor(const ProxyList& proxies, bool secure, std::string_view hos
 // Whether a plain-HTTP request through that proxy names the whole URL in
 // its request line: true for an HTTP proxy, false for a SOCKS one.
 bool ProxyWantsAbsoluteTarget(std::string_view proxy);
+
+}  // namespace kavoro::net

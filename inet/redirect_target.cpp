@@ -6,6 +6,8 @@
 
 #include "inet/request_target.h"
 
+namespace kavoro::net {
+
 namespace {
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
@@ -67,3 +69,5 @@ std::string HostOfUrl(const std::string& url) {
   curl_free(host);
   return text;
 }
+
+}  // namespace kavoro::net

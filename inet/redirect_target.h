@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+namespace kavoro::net {
+
 // Where an answer's Location sends the client: the value of the first
 // Location line of headerBlock, resolved against the URL that was asked
 // for. Empty when there is no such line or the result is not an http or
@@ -12,3 +14,5 @@ std::string RedirectTarget(std::string_view headerBlock, const std::string& base
 // The host of an absolute URL as curl reads it ("[::1]" for an IPv6
 // address); empty when the URL cannot be read.
 std::string HostOfUrl(const std::string& url);
+
+}  // namespace kavoro::net

@@ -1,5 +1,7 @@
 #include "inet/request_target.h"
 
+namespace kavoro::net {
+
 std::string EncodeUnsafeBytes(std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string encoded;
@@ -21,3 +23,5 @@ std::string RequestTarget(std::string_view objectName) {
   std::string encoded = EncodeUnsafeBytes(objectName);
   return encoded.empty() || encoded.front() != '/' ? "/" + encoded : encoded;
 }
+
+}  // namespace kavoro::net

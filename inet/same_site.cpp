@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+namespace kavoro::net {
+
 namespace {
 
 struct UrlParts {
@@ -67,3 +69,5 @@ bool MayCarryCredentials(std::string_view firstUrl, std::string_view nextUrl) {
   const char* nextDomain = psl_registrable_domain(list, next.host.c_str());
   return firstDomain && nextDomain && std::string_view(firstDomain) == nextDomain;
 }
+
+}  // namespace kavoro::net

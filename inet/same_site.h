@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+namespace kavoro::net {
+
 // Whether a redirect from the URL first asked for to next may carry the
 // caller's Cookie and Authorization lines: never from https to http; for IP
 // addresses and single-label names only to the identical host; for other
@@ -9,3 +11,5 @@
 // list draws it (so "kavoro.com" and "www.kavoro.com" share, "a.github.io"
 // and "b.github.io" do not). Unreadable URLs share nothing.
 bool MayCarryCredentials(std::string_view firstUrl, std::string_view nextUrl);
+
+}  // namespace kavoro::net

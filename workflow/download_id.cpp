@@ -3,6 +3,8 @@
 #include <optional>
 #include <string_view>
 
+namespace kavoro {
+
 namespace {
 
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
@@ -42,3 +44,5 @@ Text DownloadIdFromInput(const Text& typed, const Text& serviceHost, const Text&
   }
   return trimmed;
 }
+
+}  // namespace kavoro

@@ -1,5 +1,7 @@
 #include "workflow/job_queue.h"
 
+namespace kavoro {
+
 JobQueue::JobQueue() : thread_([this] { Run(); }) {}
 
 JobQueue::~JobQueue() {
@@ -49,3 +51,5 @@ void JobQueue::Run() {
     changed_.notify_all();
   }
 }
+
+}  // namespace kavoro

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <thread>
 
+namespace kavoro {
+
 class JobQueue {
  public:
   JobQueue();
@@ -40,3 +42,5 @@ class JobQueue {
   bool stopping_ = false;
   std::thread thread_;
 };
+
+}  // namespace kavoro

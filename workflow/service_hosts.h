@@ -1,4 +1,6 @@
 #pragma once
+
+namespace kavoro {
 // The service's two default host names: the bare host, which verifies codes
 // and serves download pages, and the www host, which serves the captcha. A
 // host may carry a port. The program links the definitions generated from
@@ -7,3 +9,5 @@
 
 extern const char ServiceHost[];
 extern const char ServiceWwwHost[];
+
+}  // namespace kavoro

@@ -10,6 +10,8 @@
 #include "bench/text/mixed_page.h"
 #include "http/text_between.h"
 
+using namespace kavoro;
+
 namespace {
 
 constexpr std::string_view kLeftMarker = "<a id=\"downs\" href=\"";

@@ -18,6 +18,8 @@
 #include "runtime/picture/gif_decoder.h"
 #include "tests/picture/picture_writers.h"
 
+using namespace kavoro;
+
 namespace {
 
 constexpr int kSide = 2048;

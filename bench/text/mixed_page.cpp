@@ -3,6 +3,8 @@
 #include <array>
 #include <random>
 
+namespace kavoro {
+
 std::string MakeMixedPage(std::size_t size, std::string_view tail, std::size_t tailOffset) {
   static const std::array<std::string_view, 8> pieces = {
       "<p>下载地址与文件信息</p>", "<div class=\"file\">", "kavoro 网盘文件 ", "size=12.5MB; ",
@@ -24,3 +26,5 @@ std::string MakeMixedPage(std::size_t size, std::string_view tail, std::size_t t
   while (page.size() < size) page.append("中");
   return page;
 }
+
+}  // namespace kavoro

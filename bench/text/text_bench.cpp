@@ -8,6 +8,8 @@
 #include "bench/text/mixed_page.h"
 #include "runtime/text/text.h"
 
+using namespace kavoro;
+
 namespace {
 
 constexpr std::size_t kPageSize = 16 << 20;

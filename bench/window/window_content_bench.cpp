@@ -25,6 +25,8 @@
 #include "runtime/window/program.h"
 #include "tests/picture/picture_writers.h"
 
+using namespace kavoro;
+
 namespace {
 
 constexpr ControlForm kControls[] = {
@@ -139,7 +141,6 @@ void ShowPage(benchmark::State& state) {
   }
 }
 BENCHMARK(ShowPage)->Unit(benchmark::kMillisecond)->UseRealTime();
-
 
 }  // namespace
 

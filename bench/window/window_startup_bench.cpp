@@ -16,6 +16,8 @@
 
 #include "x_session.h"
 
+using namespace kavoro;
+
 namespace {
 
 using namespace std::chrono_literals;

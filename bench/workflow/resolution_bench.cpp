@@ -20,6 +20,8 @@
 #include "workflow/job_queue.h"
 #include "workflow/service_session.h"
 
+using namespace kavoro;
+
 namespace {
 
 using namespace kavoro;

@@ -4,6 +4,8 @@
 
 #include "runtime/picture/bmp_pixels.h"
 
+namespace kavoro {
+
 namespace {
 
 bool HasAnyAlpha(const PictureFrame& frame) {
@@ -50,3 +52,5 @@ std::optional<PictureFrame> DecodeBmp(ByteSpan bytes, BmpSource source, const Pi
   if (source == BmpSource::Icon) ApplyAndMask(bytes, *header, *frame);
   return frame;
 }
+
+}  // namespace kavoro

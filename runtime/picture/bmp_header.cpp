@@ -5,6 +5,8 @@
 
 #include "runtime/picture/frame_allocation.h"
 
+namespace kavoro {
+
 namespace {
 
 constexpr std::uint32_t kBiRgb = 0;
@@ -209,3 +211,5 @@ std::optional<BmpHeader> ReadBmpHeader(ByteSpan bytes, BmpSource source, const P
   }
   return header;
 }
+
+}  // namespace kavoro

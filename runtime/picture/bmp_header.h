@@ -10,6 +10,8 @@
 #include "runtime/picture/byte_reader.h"
 #include "runtime/picture/picture.h"
 
+namespace kavoro {
+
 // A .bmp file starts with the 14-byte file header. A BMP inside an icon or
 // cursor has none: its DIB header gives twice the picture's height, and a
 // 1-bit AND mask follows its pixels.
@@ -37,3 +39,5 @@ std::optional<BmpHeader> ReadBmpHeader(ByteSpan bytes, BmpSource source, const P
 
 // Stored rows are padded to whole 32-bit words.
 std::size_t BmpRowStride(int width, int bitCount);
+
+}  // namespace kavoro

@@ -3,6 +3,8 @@
 #include "runtime/picture/bmp_pixels.h"
 #include "runtime/picture/frame_allocation.h"
 
+namespace kavoro {
+
 std::optional<PictureFrame> DecodeBmpRle(ByteSpan bytes, const BmpHeader& header) {
   auto frame = NewPictureFrame(header.width, header.height);
   if (!frame) return std::nullopt;
@@ -60,3 +62,5 @@ std::optional<PictureFrame> DecodeBmpRle(ByteSpan bytes, const BmpHeader& header
   }
   return frame;
 }
+
+}  // namespace kavoro

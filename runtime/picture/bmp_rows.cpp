@@ -4,6 +4,8 @@
 #include "runtime/picture/bmp_pixels.h"
 #include "runtime/picture/frame_allocation.h"
 
+namespace kavoro {
+
 namespace {
 
 using Palette = std::array<std::uint32_t, 256>;
@@ -128,3 +130,5 @@ std::optional<PictureFrame> DecodeBmpRows(ByteSpan bytes, const BmpHeader& heade
   }
   return frame;
 }
+
+}  // namespace kavoro

@@ -10,6 +10,8 @@
 #include <optional>
 #include <span>
 
+namespace kavoro {
+
 using ByteSpan = std::span<const std::uint8_t>;
 
 template <std::size_t N>
@@ -104,3 +106,5 @@ class ByteReader {
   ByteSpan bytes_;
   std::size_t position_ = 0;
 };
+
+}  // namespace kavoro

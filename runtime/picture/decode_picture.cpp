@@ -10,6 +10,8 @@
 #include "runtime/picture/picture.h"
 #include "runtime/picture/png_decoder.h"
 
+namespace kavoro {
+
 namespace {
 
 std::optional<Picture> Still(PictureFormat format, std::optional<PictureFrame> frame) {
@@ -44,3 +46,5 @@ std::optional<Picture> DecodePicture(const std::uint8_t* data, std::size_t size,
     return std::nullopt;
   }
 }
+
+}  // namespace kavoro

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace kavoro {
+
 bool PictureSizeAllowed(std::int64_t width, std::int64_t height, const PictureLimits& limits) {
   const std::int64_t side = std::min<std::int64_t>(limits.side, kMaxPictureSide);
   const std::int64_t pixels = std::min(limits.pixels, kMaxPicturePixels);
@@ -37,3 +39,5 @@ Picture StillPicture(PictureFormat format, PictureFrame frame) {
   picture.frames.push_back(std::move(frame));
   return picture;
 }
+
+}  // namespace kavoro

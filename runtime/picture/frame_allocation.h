@@ -8,6 +8,8 @@
 
 #include "runtime/picture/picture.h"
 
+namespace kavoro {
+
 // Whether width x height is a picture the decoders accept: both sides
 // positive, neither above the side limit, no more pixels than allowed. The
 // limits of a caller never go beyond kMaxPictureSide and kMaxPicturePixels.
@@ -22,3 +24,5 @@ std::optional<std::size_t> CheckedAdd(std::size_t a, std::size_t b);
 
 // A still picture of one frame.
 Picture StillPicture(PictureFormat format, PictureFrame frame);
+
+}  // namespace kavoro

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace kavoro {
+
 namespace {
 
 // The part of the image's row that falls on the screen, as a count of
@@ -59,3 +61,5 @@ void ClearGifImageArea(const GifImage& image, PictureFrame& screen) {
     std::fill(dst, dst + visibleWidth, 0u);
   }
 }
+
+}  // namespace kavoro

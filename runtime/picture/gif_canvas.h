@@ -7,6 +7,8 @@
 
 #include "runtime/picture/picture.h"
 
+namespace kavoro {
+
 using GifPalette = std::array<std::uint32_t, 256>;
 
 struct GifImage {
@@ -27,3 +29,5 @@ void DrawGifImage(const GifImage& image, PictureFrame& screen);
 
 // Restoring the background: the image's area becomes transparent.
 void ClearGifImageArea(const GifImage& image, PictureFrame& screen);
+
+}  // namespace kavoro

@@ -8,6 +8,8 @@
 #include "runtime/picture/gif_canvas.h"
 #include "runtime/picture/gif_lzw.h"
 
+namespace kavoro {
+
 namespace {
 
 constexpr std::uint8_t kExtensionIntroducer = 0x21;
@@ -217,3 +219,5 @@ class GifDecoder {
 std::optional<Picture> DecodeGif(ByteSpan bytes, const GifLimits& limits) {
   return GifDecoder(bytes, limits).Decode();
 }
+
+}  // namespace kavoro

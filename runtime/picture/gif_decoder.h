@@ -12,6 +12,8 @@
 #include "runtime/picture/byte_reader.h"
 #include "runtime/picture/picture.h"
 
+namespace kavoro {
+
 // Bounds on what a hostile animation can cost. Frames past them are
 // dropped and the animation ends with the frames before.
 struct GifLimits {
@@ -31,3 +33,5 @@ struct GifLimits {
 inline constexpr int kDefaultGifDelay = 10;
 
 std::optional<Picture> DecodeGif(ByteSpan bytes, const GifLimits& limits = {});
+
+}  // namespace kavoro

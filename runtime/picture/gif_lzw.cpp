@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace kavoro {
+
 namespace {
 
 constexpr int kMaxCodeSize = 12;
@@ -91,3 +93,5 @@ std::size_t DecodeGifLzw(ByteSpan data, int minCodeSize, std::span<std::uint8_t>
   }
   return written;
 }
+
+}  // namespace kavoro

@@ -7,6 +7,8 @@
 
 #include "runtime/picture/byte_reader.h"
 
+namespace kavoro {
+
 inline constexpr int kMinGifLzwCodeSize = 2;
 inline constexpr int kMaxGifLzwCodeSize = 8;
 
@@ -15,3 +17,5 @@ inline constexpr int kMaxGifLzwCodeSize = 8;
 // at the end of the data or at a code that cannot occur; what came before
 // stays. `minCodeSize` is within the two constants above.
 std::size_t DecodeGifLzw(ByteSpan data, int minCodeSize, std::span<std::uint8_t> indices);
+
+}  // namespace kavoro

@@ -6,6 +6,8 @@
 #include "runtime/picture/frame_allocation.h"
 #include "runtime/picture/png_decoder.h"
 
+namespace kavoro {
+
 namespace {
 
 constexpr ByteBlock<8> kPngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -77,3 +79,5 @@ std::optional<PictureFrame> DecodeIcon(ByteSpan bytes, const PictureLimits& limi
   if (!best) return std::nullopt;
   return best->isPng ? DecodePng(best->bytes, limits) : DecodeBmp(best->bytes, BmpSource::Icon, limits);
 }
+
+}  // namespace kavoro

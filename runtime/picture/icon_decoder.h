@@ -8,4 +8,8 @@
 #include "runtime/picture/byte_reader.h"
 #include "runtime/picture/picture.h"
 
+namespace kavoro {
+
 std::optional<PictureFrame> DecodeIcon(ByteSpan bytes, const PictureLimits& limits = {});
+
+}  // namespace kavoro

@@ -10,6 +10,8 @@
 
 #include "runtime/picture/frame_allocation.h"
 
+namespace kavoro {
+
 namespace {
 
 // Progressive pictures keep all their coefficients in memory, and every scan
@@ -104,3 +106,5 @@ std::optional<PictureFrame> DecodeJpeg(ByteSpan bytes, const PictureLimits& limi
   if (!ReadJpegPixels(session, row.data(), frame->pixels.data())) return std::nullopt;
   return frame;
 }
+
+}  // namespace kavoro

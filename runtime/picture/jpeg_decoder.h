@@ -7,4 +7,8 @@
 #include "runtime/picture/byte_reader.h"
 #include "runtime/picture/picture.h"
 
+namespace kavoro {
+
 std::optional<PictureFrame> DecodeJpeg(ByteSpan bytes, const PictureLimits& limits = {});
+
+}  // namespace kavoro

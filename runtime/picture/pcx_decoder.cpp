@@ -7,6 +7,8 @@
 
 #include "runtime/picture/frame_allocation.h"
 
+namespace kavoro {
+
 namespace {
 
 constexpr std::size_t kHeaderSize = 128;
@@ -117,3 +119,5 @@ std::optional<PictureFrame> DecodePcx(ByteSpan bytes, const PictureLimits& limit
   }
   return frame;
 }
+
+}  // namespace kavoro

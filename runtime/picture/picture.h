@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+namespace kavoro {
+
 enum class PictureFormat { None, Bmp, Jpeg, Png, Icon, Cursor, Gif, Pcx8, Pcx1 };
 
 // Decoders refuse anything larger before allocating for it.
@@ -47,3 +49,5 @@ PictureFormat RecognisePicture(const std::uint8_t* data, std::size_t size);
 // Recognises and decodes; nullopt when the bytes are no picture, the
 // decoder rejects them or the picture is larger than `limits`.
 std::optional<Picture> DecodePicture(const std::uint8_t* data, std::size_t size, const PictureLimits& limits = {});
+
+}  // namespace kavoro

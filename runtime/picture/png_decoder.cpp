@@ -11,6 +11,8 @@
 
 #include "runtime/picture/frame_allocation.h"
 
+namespace kavoro {
+
 namespace {
 
 // Frees libpng's state however the decode ends.
@@ -90,3 +92,5 @@ std::optional<PictureFrame> DecodePng(ByteSpan bytes, const PictureLimits& limit
   if (!png_image_finish_read(image.get(), nullptr, frame->pixels.data(), stride, nullptr)) return std::nullopt;
   return frame;
 }
+
+}  // namespace kavoro

@@ -6,4 +6,8 @@
 #include "runtime/picture/byte_reader.h"
 #include "runtime/picture/picture.h"
 
+namespace kavoro {
+
 std::optional<PictureFrame> DecodePng(ByteSpan bytes, const PictureLimits& limits = {});
+
+}  // namespace kavoro

@@ -2,6 +2,8 @@
 
 #include "runtime/picture/picture.h"
 
+namespace kavoro {
+
 namespace {
 
 std::uint16_t WordAt(const std::uint8_t* data, int index) {
@@ -25,3 +27,5 @@ PictureFormat RecognisePicture(const std::uint8_t* data, std::size_t size) {
   if (data[0] == 0x0A && data[1] == 0x03 && data[2] == 0x01 && data[3] == 0x01) return PictureFormat::Pcx1;
   return PictureFormat::None;
 }
+
+}  // namespace kavoro

@@ -3,6 +3,8 @@
 #include "runtime/text/text.h"
 #include "runtime/text/text_result.h"
 
+namespace kavoro {
+
 int BytesLength(const Bytes& bytes) { return static_cast<int>(bytes.size()); }
 
 Bytes BytesLeft(const Bytes& bytes, int n) {
@@ -33,3 +35,5 @@ Text BytesToText(const Bytes& bytes) {
   std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   return TextResult(view.substr(0, view.find('\0')));
 }
+
+}  // namespace kavoro

@@ -2,6 +2,8 @@
 
 #include "runtime/text/text_result.h"
 
+namespace kavoro {
+
 namespace {
 
 char FoldAscii(char byte) { return (byte >= 'A' && byte <= 'Z') ? static_cast<char>(byte + 0x20) : byte; }
@@ -50,3 +52,5 @@ std::size_t WalkFind(std::string_view text, std::size_t from, std::size_t covere
     p = boundary;
   }
 }
+
+}  // namespace kavoro

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string_view>
 
+namespace kavoro {
+
 inline constexpr std::size_t kNotFound = std::string_view::npos;
 
 // Whether the walk that visits `boundary` also visits `position`
@@ -17,3 +19,5 @@ bool IsCharacterStart(std::string_view text, std::size_t boundary, std::size_t p
 // when there is none. Linear in the text's length.
 std::size_t WalkFind(std::string_view text, std::size_t from, std::size_t coveredEnd,
                      std::string_view sought, bool ignoreCase);
+
+}  // namespace kavoro

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace kavoro {
+
 namespace {
 
 [[noreturn]] void ReportToStderr(const Text& report) {
@@ -45,3 +47,5 @@ void RaiseRuntimeError(int code, const Text& message) {
 }
 
 void SetRuntimeErrorReporter(RuntimeErrorReporter installed) { reporter.store(installed); }
+
+}  // namespace kavoro

@@ -6,6 +6,8 @@
 
 #include "runtime/text/text.h"
 
+namespace kavoro {
+
 // Codes raised by the program's own code.
 inline constexpr int kIndexAboveCount = 1;
 inline constexpr int kIndexBelowOne = 4;
@@ -24,3 +26,5 @@ Text RuntimeErrorReport(int code, const Text& message);
 // services install theirs, the report goes to stderr.
 using RuntimeErrorReporter = void (*)(const Text& report);
 void SetRuntimeErrorReporter(RuntimeErrorReporter reporter);
+
+}  // namespace kavoro

@@ -4,6 +4,8 @@
 
 #include "runtime/text/runtime_error.h"
 
+namespace kavoro {
+
 Text::Text(const char* bytes) : present_(bytes != nullptr) {
   if (bytes) bytes_.assign(bytes);
 }
@@ -25,3 +27,5 @@ const Text& TextArray::operator[](int index) const {
   if (index > Size()) RaiseRuntimeError(kIndexAboveCount);
   return items_[static_cast<std::size_t>(index) - 1];
 }
+
+}  // namespace kavoro

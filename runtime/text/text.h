@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kavoro {
+
 // A GBK byte string that holds no zero byte: construction cuts at the first
 // one. An empty text is either absent (no storage; a platform call receives
 // a null pointer for it) or present (a pointer to a zero byte). The two
@@ -113,3 +115,5 @@ Text BytesToText(const Bytes& bytes);
 // Arrays.
 inline int ArraySize(const TextArray& array) { return array.Size(); }
 inline void ArrayAppend(TextArray& array, const Text& item) { array.Append(item); }
+
+}  // namespace kavoro

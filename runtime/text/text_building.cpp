@@ -3,6 +3,8 @@
 #include "runtime/text/text.h"
 #include "runtime/text/text_result.h"
 
+namespace kavoro {
+
 Text CharFromCode(int code) {
   const char byte = static_cast<char>(code & 0xFF);
   return byte == '\0' ? Text() : Text(std::string(1, byte));
@@ -24,3 +26,5 @@ int CompareText(const Text& a, const Text& b) {
   const int order = a.View().compare(b.View());
   return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
+
+}  // namespace kavoro

@@ -4,6 +4,8 @@
 #include "runtime/text/text.h"
 #include "runtime/text/text_result.h"
 
+namespace kavoro {
+
 namespace {
 
 // Full-width forms of the printable ASCII characters, and the two kinds of
@@ -50,3 +52,5 @@ std::int32_t ToInteger(const Text& text) {
   if (negative) value = 0u - value;
   return static_cast<std::int32_t>(value);
 }
+
+}  // namespace kavoro

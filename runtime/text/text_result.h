@@ -7,7 +7,11 @@
 
 #include "runtime/text/text.h"
 
+namespace kavoro {
+
 inline Text TextResult(std::string_view bytes) { return bytes.empty() ? Text() : Text(bytes); }
 inline Text TextResult(std::string&& bytes) { return bytes.empty() ? Text() : Text(std::move(bytes)); }
 
 inline bool IsLeadByte(char byte) { return static_cast<unsigned char>(byte) >= 0x80; }
+
+}  // namespace kavoro

@@ -4,6 +4,8 @@
 #include "runtime/text/text.h"
 #include "runtime/text/text_result.h"
 
+namespace kavoro {
+
 int FindText(const Text& text, const Text& sought, int start, bool ignoreCase) {
   std::string_view bytes = text.View();
   const std::size_t from = start <= 1 ? 0 : static_cast<std::size_t>(start) - 1;
@@ -33,3 +35,5 @@ int FindTextReverse(const Text& text, const Text& sought, std::optional<int> sta
   }
   return last == kNotFound ? -1 : static_cast<int>(last) + 1;
 }
+
+}  // namespace kavoro

@@ -1,6 +1,8 @@
 #include "runtime/text/text.h"
 #include "runtime/text/text_result.h"
 
+namespace kavoro {
+
 int TextLength(const Text& text) { return static_cast<int>(text.View().size()); }
 
 Text TextLeft(const Text& text, int n) {
@@ -20,3 +22,5 @@ Text TextMid(const Text& text, int start, int n) {
   if (start < 1 || static_cast<std::size_t>(start) > bytes.size() || n <= 0) return Text();
   return TextResult(bytes.substr(static_cast<std::size_t>(start) - 1, static_cast<std::size_t>(n)));
 }
+
+}  // namespace kavoro

@@ -5,6 +5,8 @@
 #include "runtime/text/text.h"
 #include "runtime/text/text_result.h"
 
+namespace kavoro {
+
 namespace {
 
 constexpr int kNoLimit = std::numeric_limits<int>::max();
@@ -137,3 +139,5 @@ Text RemoveAllSpaces(const Text& text) {
   }
   return TextResult(std::move(out));
 }
+
+}  // namespace kavoro

@@ -8,6 +8,8 @@
 
 #include "runtime/window/window_errors.h"
 
+namespace kavoro {
+
 namespace {
 
 // Enough for the report box: its window, its text and its backing store.
@@ -50,10 +52,12 @@ void ReserveMemoryForReports() {
   }
 }
 
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void* operator new(std::size_t size, std::align_val_t alignment) { return AllocateAligned(size, alignment); }
-void* operator new[](std::size_t size, std::align_val_t alignment) { return AllocateAligned(size, alignment); }
+}  // namespace kavoro
+
+void* operator new(std::size_t size) { return kavoro::Allocate(size); }
+void* operator new[](std::size_t size) { return kavoro::Allocate(size); }
+void* operator new(std::size_t size, std::align_val_t alignment) { return kavoro::AllocateAligned(size, alignment); }
+void* operator new[](std::size_t size, std::align_val_t alignment) { return kavoro::AllocateAligned(size, alignment); }
 
 // Callers of the non-throwing forms handle the null pointer themselves.
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return std::malloc(size == 0 ? 1 : size); }
@@ -69,3 +73,4 @@ void operator delete(void* block, std::align_val_t) noexcept { std::free(block);
 void operator delete[](void* block, std::align_val_t) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t, std::align_val_t) noexcept { std::free(block); }
 void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { std::free(block); }
+

@@ -8,6 +8,8 @@
 #include "runtime/window/form_window.h"
 #include "runtime/window/window_registry.h"
 
+namespace kavoro {
+
 namespace {
 
 // Drops the input bound for a busy window's widgets; everything else (paint,
@@ -86,3 +88,5 @@ bool IsWindowBusy(std::string_view name) {
   const auto& windows = Blocker()->windows;
   return std::find(windows.begin(), windows.end(), window) != windows.end();
 }
+
+}  // namespace kavoro

@@ -2,6 +2,8 @@
 
 #include "runtime/window/window_thread.h"
 
+namespace kavoro {
+
 QString ControlEntry::Text() const {
   std::lock_guard lock(mutex_);
   return text_;
@@ -47,3 +49,5 @@ void ChangeControl(const std::shared_ptr<ControlEntry>& entry, std::uint64_t wri
       },
       Qt::QueuedConnection);
 }
+
+}  // namespace kavoro

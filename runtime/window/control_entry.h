@@ -12,6 +12,8 @@
 
 #include "runtime/window/form.h"
 
+namespace kavoro {
+
 class ControlEntry {
  public:
   ControlEntry(const ControlForm& form, QString text) : form_(form), text_(std::move(text)) {}
@@ -46,3 +48,5 @@ class ControlEntry {
 // Must be called while the control's window is registered (WithControl).
 void ChangeControl(const std::shared_ptr<ControlEntry>& entry, std::uint64_t write,
                    std::function<void(QWidget*)> change);
+
+}  // namespace kavoro

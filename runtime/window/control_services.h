@@ -9,6 +9,8 @@
 #include "runtime/text/text.h"
 #include "runtime/window/form.h"
 
+namespace kavoro {
+
 // The control's text as the user sees it; an empty control gives the absent
 // text. A character that GBK cannot hold reads as "?". A multi-line edit box
 // gives its line breaks as CR LF.
@@ -31,3 +33,5 @@ std::shared_ptr<const ScreenPicture> DecodeForPictureBox(const Bytes& bytes);
 // Replaces the picture of a picture box with one decoded already (null for
 // none).
 void WriteControlPicture(const Control& control, std::shared_ptr<const ScreenPicture> picture);
+
+}  // namespace kavoro

@@ -11,6 +11,8 @@
 #include "runtime/window/line_breaks.h"
 #include "runtime/window/window_registry.h"
 
+namespace kavoro {
+
 namespace {
 
 bool IsMultiLine(const ControlForm& form) { return form.kind == ControlKind::EditBox && form.multiLine; }
@@ -61,3 +63,5 @@ void WriteControlText(const Control& control, const Text& text) {
     ChangeControl(entry, entry->IssueWrite(shown), [shown](QWidget* widget) { SetWidgetText(widget, shown); });
   });
 }
+
+}  // namespace kavoro

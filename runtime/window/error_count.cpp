@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+namespace kavoro {
+
 namespace {
 std::atomic<int> errorCount{0};
 }
@@ -9,3 +11,5 @@ std::atomic<int> errorCount{0};
 void RaiseErrorCount() { errorCount.fetch_add(1); }
 
 bool EventsStopped() { return errorCount.load() > 0; }
+
+}  // namespace kavoro

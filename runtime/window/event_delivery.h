@@ -6,6 +6,8 @@
 #include "runtime/window/error_count.h"
 #include "runtime/window/form.h"
 
+namespace kavoro {
+
 inline void DeliverEvent(const std::function<void()>& routine) {
   if (routine && !EventsStopped()) routine();
 }
@@ -20,3 +22,5 @@ inline void DeliverLeftButtonPressed(const ControlEvents* events, const QMouseEv
                        (keys & Qt::AltModifier ? 4 : 0);
   events->leftButtonPressed(at.x(), at.y(), keyState);
 }
+
+}  // namespace kavoro

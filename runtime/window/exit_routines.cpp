@@ -7,6 +7,8 @@
 
 #include "runtime/window/program.h"
 
+namespace kavoro {
+
 namespace {
 
 std::mutex routinesMutex;
@@ -29,3 +31,5 @@ void RunExitRoutines() {
 }
 
 void DiscardExitRoutines() { TakeRoutines(); }
+
+}  // namespace kavoro

@@ -1,4 +1,6 @@
 #pragma once
+
+namespace kavoro {
 // The list of exit routines that EndProgram runs (RegisterExitRoutine is in
 // program.h).
 
@@ -8,3 +10,5 @@ void RunExitRoutines();
 
 // Empties the list without running anything: after a runtime error.
 void DiscardExitRoutines();
+
+}  // namespace kavoro

@@ -7,6 +7,8 @@
 #include <span>
 #include <string_view>
 
+namespace kavoro {
+
 enum class ControlKind { Label, EditBox, PictureBox, PushButton };
 
 // One control, positioned in the window's client area.
@@ -65,3 +67,5 @@ struct Control {
   std::string_view window;
   std::string_view name;
 };
+
+}  // namespace kavoro

@@ -10,6 +10,8 @@
 #include "runtime/window/picture_box.h"
 #include "runtime/window/shown_text.h"
 
+namespace kavoro {
+
 namespace {
 
 QFont ControlFont(const ControlForm& form) {
@@ -149,3 +151,5 @@ QWidget* CreateControl(const ControlForm& form, const ControlEvents* events, QWi
   control->setVisible(form.visible);
   return control;
 }
+
+}  // namespace kavoro

@@ -8,6 +8,8 @@
 
 #include "runtime/window/form.h"
 
+namespace kavoro {
+
 // Creates the widget of a control in `parent`, placed and styled as the form
 // says. `events` may be null.
 QWidget* CreateControl(const ControlForm& form, const ControlEvents* events, QWidget* parent);
@@ -56,3 +58,5 @@ class FormTextEdit : public QPlainTextEdit {
   QString wholeText_;  // null unless the box shows a cut
   bool readOnlyUncut_ = false;
 };
+
+}  // namespace kavoro

@@ -12,6 +12,8 @@
 #include "runtime/window/message_loop.h"
 #include "runtime/window/window_registry.h"
 
+namespace kavoro {
+
 namespace {
 
 Qt::WindowFlags FrameFlags(const WindowForm& form) {
@@ -136,3 +138,5 @@ void FormWindow::closeEvent(QCloseEvent* event) {
   deleteLater();
   if (!AnyWindowLoaded()) EndMessageLoopIfStarted();
 }
+
+}  // namespace kavoro

@@ -9,6 +9,8 @@
 
 #include "runtime/window/form.h"
 
+namespace kavoro {
+
 class FormWindow : public QWidget {
  public:
   explicit FormWindow(const WindowForm& form);
@@ -52,3 +54,5 @@ class FormWindow : public QWidget {
 // The frame that a window system without decorations is taken to draw: a
 // 4-pixel border with a 23-pixel caption.
 inline constexpr QMargins kClassicFrame{4, 27, 4, 4};
+
+}  // namespace kavoro

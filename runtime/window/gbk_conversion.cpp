@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+namespace kavoro {
+
 namespace {
 
 class Converter {
@@ -89,3 +91,5 @@ Text QStringToGbk(const QString& text) {
   }
   return Text(std::move(out));
 }
+
+}  // namespace kavoro

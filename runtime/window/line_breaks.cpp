@@ -1,5 +1,7 @@
 #include "runtime/window/line_breaks.h"
 
+namespace kavoro {
+
 QString CrLfToLf(QString text) {
   const qsizetype first = text.indexOf(u"\r\n");
   if (first < 0) return text;
@@ -25,3 +27,5 @@ QString LfToCrLf(const QString& text) {
   }
   return out;
 }
+
+}  // namespace kavoro

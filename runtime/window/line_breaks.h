@@ -6,7 +6,11 @@
 
 #include <QString>
 
+namespace kavoro {
+
 // CR LF becomes LF; a lone CR stays. In place when `text` is not shared.
 QString CrLfToLf(QString text);
 
 QString LfToCrLf(const QString& text);
+
+}  // namespace kavoro

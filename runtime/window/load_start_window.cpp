@@ -11,6 +11,8 @@
 #include "runtime/window/window_registry.h"
 #include "runtime/window/window_thread.h"
 
+namespace kavoro {
+
 namespace {
 
 const ControlEvents* EventsOf(const WindowForm& form, std::string_view control) {
@@ -74,3 +76,5 @@ void LoadStartWindow(const WindowForm& form) {
   window->show();
   DeliverEvent(form.created);
 }
+
+}  // namespace kavoro

@@ -11,6 +11,8 @@
 #include "runtime/window/shown_text.h"
 #include "runtime/window/window_thread.h"
 
+namespace kavoro {
+
 MessageText MessageTextOf(QString text) {
   const QString lf = CrLfToLf(std::move(text));
   return {ShownPart(lf), [lf] { return lf; }};
@@ -41,3 +43,5 @@ int ShowMessageBox(const Text& text, int style, const std::optional<Text>& title
   return AskWithMessageBox(title ? GbkToQString(title->View()) : QStringLiteral("信息："),
                            {ShownPartOfGbk(gbk), [gbk] { return CrLfToLf(GbkToQString(gbk)); }}, style);
 }
+
+}  // namespace kavoro

@@ -5,6 +5,8 @@
 
 #include "runtime/text/text.h"
 
+namespace kavoro {
+
 // Style flags: the buttons (low 4 bits), the icon and the default button.
 inline constexpr int kMessageBoxOk = 0x0;
 inline constexpr int kMessageBoxOkCancel = 0x1;
@@ -35,3 +37,5 @@ inline constexpr int kAnsweredNo = 6;
 // on another thread, the box is shown by the window's thread and the caller
 // waits for the answer.
 int ShowMessageBox(const Text& text, int style = 0, const std::optional<Text>& title = std::nullopt);
+
+}  // namespace kavoro

@@ -15,6 +15,8 @@
 
 #include "runtime/window/message_box.h"
 
+namespace kavoro {
+
 namespace {
 
 struct ButtonSet {
@@ -154,3 +156,5 @@ void MessageBoxDialog::Close(int answer) {
 void MessageBoxDialog::reject() {
   if (escapeAnswer_ >= 0) Close(escapeAnswer_);
 }
+
+}  // namespace kavoro

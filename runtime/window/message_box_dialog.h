@@ -12,6 +12,8 @@
 
 class QPlainTextEdit;
 
+namespace kavoro {
+
 // The text of a box: the part it shows, and the whole text with LF line
 // breaks, made only when it is asked for (a page of megabytes takes long to
 // convert, and is seldom copied).
@@ -64,3 +66,5 @@ class MessageBoxDialog : public QDialog {
   QPlainTextEdit* view_ = nullptr;
   QDialogButtonBox* buttons_ = nullptr;
 };
+
+}  // namespace kavoro

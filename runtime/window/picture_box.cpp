@@ -4,6 +4,8 @@
 
 #include "runtime/window/event_delivery.h"
 
+namespace kavoro {
+
 namespace {
 
 void FreePixels(void* pixels) { delete static_cast<std::vector<std::uint32_t>*>(pixels); }
@@ -84,3 +86,5 @@ void PictureBox::mouseDoubleClickEvent(QMouseEvent* event) {
   DeliverLeftButtonPressed(events_, *event, contentsRect().topLeft());
   QFrame::mouseDoubleClickEvent(event);
 }
+
+}  // namespace kavoro

@@ -12,6 +12,8 @@
 #include "runtime/picture/picture.h"
 #include "runtime/window/form.h"
 
+namespace kavoro {
+
 // A picture ready to draw: its frames premultiplied for the screen.
 struct ScreenPicture {
   std::vector<QImage> frames;
@@ -55,3 +57,5 @@ class PictureBox : public QFrame {
 
 // A frame without a delay of its own stays this long.
 inline constexpr int kDefaultFrameDelayHundredths = 10;
+
+}  // namespace kavoro

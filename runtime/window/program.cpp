@@ -19,6 +19,8 @@
 #include "runtime/window/window_registry.h"
 #include "runtime/window/window_thread.h"
 
+namespace kavoro {
+
 namespace {
 
 std::atomic<bool> loopStarted{false};
@@ -86,3 +88,5 @@ void EndProgram(int exitCode) {
   std::fflush(nullptr);
   std::_Exit(exitCode);
 }
+
+}  // namespace kavoro

@@ -4,6 +4,8 @@
 
 #include "runtime/window/form.h"
 
+namespace kavoro {
+
 // Prepares the process: makes the calling thread the window's thread and
 // installs the runtime-error report box.
 void InitRuntime();
@@ -24,3 +26,5 @@ void RunMessageLoop();
 // code. Called on another thread, it hands the end over to the window's
 // thread and never returns either.
 [[noreturn]] void EndProgram(int exitCode);
+
+}  // namespace kavoro

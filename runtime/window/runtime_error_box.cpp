@@ -14,6 +14,8 @@
 #include "runtime/window/program.h"
 #include "runtime/window/window_thread.h"
 
+namespace kavoro {
+
 namespace {
 
 std::atomic<bool> boxShown{false};
@@ -61,3 +63,5 @@ void ReportRuntimeError(const Text& report) {
   }
   WaitForTheEnd();
 }
+
+}  // namespace kavoro

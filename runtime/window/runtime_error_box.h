@@ -5,4 +5,8 @@
 
 #include "runtime/text/text.h"
 
+namespace kavoro {
+
 [[noreturn]] void ReportRuntimeError(const Text& report);
+
+}  // namespace kavoro

@@ -5,6 +5,8 @@
 #include "runtime/window/gbk_conversion.h"
 #include "runtime/window/line_breaks.h"
 
+namespace kavoro {
+
 namespace {
 
 QString CutShown(const QString& text) {
@@ -36,3 +38,5 @@ QString ShownPartOfGbk(std::string_view gbk) {
   const QString start = CrLfToLf(GbkToQString(gbk.substr(0, end)));
   return end < gbk.size() ? CutShown(start) : ShownPart(start);
 }
+
+}  // namespace kavoro

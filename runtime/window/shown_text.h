@@ -6,6 +6,8 @@
 #include <QString>
 #include <string_view>
 
+namespace kavoro {
+
 // More than a box ever shows at once, and quick to lay out.
 inline constexpr qsizetype kShownTextLimit = 16 * 1024;
 
@@ -18,3 +20,5 @@ QString ShownPart(const QString& text);
 // The same for a GBK text with CR LF line breaks, shown with LF: only the
 // start of a long text is converted.
 QString ShownPartOfGbk(std::string_view gbk);
+
+}  // namespace kavoro

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+namespace kavoro {
 
 namespace {
 
@@ -38,3 +39,5 @@ bool Start(ThreadStart start) {
 bool StartThread(void (*routine)(int), int argument) { return Start({routine, nullptr, argument}); }
 
 bool StartThread(void (*routine)()) { return Start({nullptr, routine, 0}); }
+
+}  // namespace kavoro

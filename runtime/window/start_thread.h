@@ -1,4 +1,6 @@
 #pragma once
+
+namespace kavoro {
 // Threads that run on by themselves: nothing waits for them, and the end of
 // the program does not either.
 
@@ -6,3 +8,5 @@
 // created.
 bool StartThread(void (*routine)(int), int argument = 0);
 bool StartThread(void (*routine)());
+
+}  // namespace kavoro

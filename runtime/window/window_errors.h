@@ -3,6 +3,10 @@
 
 #include <cstddef>
 
+namespace kavoro {
+
 [[noreturn]] void RaiseAllocationFailure(std::size_t size);
 [[noreturn]] void RaiseWindowLoadFailure();
 [[noreturn]] void RaiseWindowNotLoaded();
+
+}  // namespace kavoro

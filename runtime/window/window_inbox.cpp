@@ -4,6 +4,8 @@
 #include <deque>
 #include <mutex>
 
+namespace kavoro {
+
 // The work goes through a queue of our own, under a standard lock, so that
 // whatever it carries is handed over in a way that thread checkers see; the
 // toolkit's queue only wakes the window's thread, bound to a receiver that
@@ -40,3 +42,5 @@ void WindowInbox::Post(std::function<void()> work) {
   Mail* mail = mail_.get();
   QMetaObject::invokeMethod(&mail->receiver, [mail] { mail->RunOldest(); }, Qt::QueuedConnection);
 }
+
+}  // namespace kavoro

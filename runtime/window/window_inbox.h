@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+namespace kavoro {
+
 class WindowInbox {
  public:
   // Made on the window's thread.
@@ -22,3 +24,5 @@ class WindowInbox {
   struct Mail;
   std::unique_ptr<Mail> mail_;
 };
+
+}  // namespace kavoro

@@ -8,6 +8,8 @@
 #include "runtime/window/window_errors.h"
 #include "runtime/window/window_thread.h"
 
+namespace kavoro {
+
 namespace {
 
 std::mutex registryMutex;
@@ -73,3 +75,5 @@ void WithControl(const Control& control, const std::function<void(const std::sha
   }
   RaiseWindowNotLoaded();
 }
+
+}  // namespace kavoro

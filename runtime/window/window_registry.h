@@ -8,6 +8,8 @@
 #include "runtime/window/control_entry.h"
 #include "runtime/window/form.h"
 
+namespace kavoro {
+
 class FormWindow;
 
 struct LoadedWindow {
@@ -35,3 +37,5 @@ std::vector<FormWindow*> ReleaseWindows();
 // or released: a thread that outlives the window changes nothing, and
 // `action` is not run.
 void WithControl(const Control& control, const std::function<void(const std::shared_ptr<ControlEntry>&)>& action);
+
+}  // namespace kavoro

@@ -9,6 +9,8 @@
 
 #include "runtime/window/window_inbox.h"
 
+namespace kavoro {
+
 namespace {
 
 std::atomic<QThread*> windowThread{nullptr};
@@ -50,3 +52,5 @@ void RunOnWindowThread(const std::function<void()>& work) {
 void WaitForTheEnd() {
   for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }
+
+}  // namespace kavoro

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace kavoro {
+
 // Whether the runtime has been prepared (InitRuntime), so that a window
 // thread exists that can show windows.
 bool HasWindowThread();
@@ -24,3 +26,5 @@ void RunOnWindowThread(const std::function<void()>& work);
 // Blocks the calling thread for good: a thread that has handed the end of the
 // process over to the window's thread goes no further.
 [[noreturn]] void WaitForTheEnd();
+
+}  // namespace kavoro

@@ -6,6 +6,8 @@
 #include "runtime/window/picture_box.h"
 #include "runtime/window/window_registry.h"
 
+namespace kavoro {
+
 namespace {
 
 void ShowInBox(const Control& control, std::uint64_t write, std::shared_ptr<const ScreenPicture> picture) {
@@ -46,3 +48,5 @@ void WriteControlPicture(const Control& control, std::shared_ptr<const ScreenPic
   const std::uint64_t write = IssuePictureWrite(control);
   if (write != 0) ShowInBox(control, write, std::move(picture));
 }
+
+}  // namespace kavoro

@@ -18,6 +18,8 @@
 
 #include "x_session.h"
 
+using namespace kavoro;
+
 namespace {
 
 using namespace std::chrono_literals;

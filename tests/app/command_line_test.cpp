@@ -9,6 +9,8 @@
 
 #include "app/start_program.h"
 
+using namespace kavoro;
+
 namespace {
 
 CommandLine Parse(const std::vector<const char*>& arguments) {

@@ -14,6 +14,8 @@
 #include "tools/standin/standin_server.h"
 #include "x_session.h"
 
+using namespace kavoro;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -41,6 +41,8 @@
 #include "window_testing.h"
 #include "workflow/service_session.h"
 
+using namespace kavoro;
+
 namespace {
 
 using namespace std::chrono_literals;

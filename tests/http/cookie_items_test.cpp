@@ -5,6 +5,8 @@
 #include <initializer_list>
 #include <string>
 
+using namespace kavoro;
+
 namespace {
 
 TextArray ArrayOf(std::initializer_list<const char*> items) {

@@ -17,6 +17,8 @@
 #include "tests/support/test_http_server.h"
 #include "tests/http/test_client.h"
 
+using namespace kavoro;
+
 namespace {
 
 using kavoro::net::ErrorCode;

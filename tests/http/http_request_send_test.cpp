@@ -9,6 +9,8 @@
 #include "tests/http/test_client.h"
 #include "tests/support/raw_http_server.h"
 
+using namespace kavoro;
+
 namespace {
 
 const std::string kOk = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";

@@ -18,6 +18,8 @@
 #include "tests/support/refusing_port.h"
 #include "tests/support/test_http_server.h"
 
+using namespace kavoro;
+
 extern char** environ;
 
 namespace {

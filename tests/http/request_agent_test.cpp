@@ -6,6 +6,8 @@
 
 #include "http/http_request.h"
 
+using namespace kavoro;
+
 namespace {
 
 TEST(RequestAgentTest, TakesTheAgentFromTheExtraHeaders) {

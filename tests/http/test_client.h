@@ -6,6 +6,8 @@
 
 #include "inet/http_client.h"
 
+namespace kavoro {
+
 inline std::unique_ptr<kavoro::net::HttpClient> TestClient(kavoro::net::Limits limits = {}) {
   kavoro::net::ClientSettings settings;
   settings.limits = limits;
@@ -20,3 +22,5 @@ inline kavoro::net::Limits ShortLimits() {
   limits.idle = std::chrono::milliseconds(300);
   return limits;
 }
+
+}  // namespace kavoro

@@ -4,6 +4,8 @@
 
 #include <string>
 
+using namespace kavoro;
+
 namespace {
 
 struct AfterColonCase {

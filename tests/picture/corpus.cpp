@@ -7,6 +7,8 @@
 #include <iterator>
 #include <sstream>
 
+namespace kavoro {
+
 namespace {
 
 std::vector<std::string> SplitTabs(const std::string& line) {
@@ -135,3 +137,5 @@ std::string FormatName(PictureFormat format) {
   }
   return "none";
 }
+
+}  // namespace kavoro

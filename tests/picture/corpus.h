@@ -9,6 +9,8 @@
 
 #include "runtime/picture/picture.h"
 
+namespace kavoro {
+
 struct CorpusEntry {
   std::string file;      // relative to the corpus folder
   std::string format;    // bmp, ico, cur, gif, pcx8, pcx1, png, or none...
@@ -45,3 +47,5 @@ struct GifFramesInfo {
 std::optional<GifFramesInfo> ReadGifFramesInfo(const std::string& path);
 
 std::string FormatName(PictureFormat format);
+
+}  // namespace kavoro

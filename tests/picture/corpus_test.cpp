@@ -9,6 +9,8 @@
 #include "runtime/picture/gif_decoder.h"
 #include "tests/picture/corpus.h"
 
+using namespace kavoro;
+
 namespace {
 
 class PictureCorpus : public testing::Test {

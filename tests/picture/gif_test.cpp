@@ -4,6 +4,8 @@
 #include "runtime/picture/gif_decoder.h"
 #include "tests/picture/picture_writers.h"
 
+using namespace kavoro;
+
 namespace {
 
 constexpr std::uint32_t kRed = 0xFFFF0000;

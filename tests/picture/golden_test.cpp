@@ -11,6 +11,8 @@
 #include "gtest/gtest.h"
 #include "tests/picture/corpus.h"
 
+using namespace kavoro;
+
 namespace {
 
 std::uint64_t HashPicture(const Picture& picture) {

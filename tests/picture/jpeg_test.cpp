@@ -8,6 +8,8 @@
 #include "runtime/picture/picture.h"
 #include "tests/picture/picture_writers.h"
 
+using namespace kavoro;
+
 namespace {
 
 constexpr int kWidth = 64;

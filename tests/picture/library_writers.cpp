@@ -7,6 +7,8 @@
 
 #include "tests/picture/picture_writers.h"
 
+namespace kavoro {
+
 ByteVector MakePng(int width, int height, const std::vector<std::uint32_t>& pixels) {
   ByteVector rgba;
   for (std::uint32_t pixel : pixels) {
@@ -61,3 +63,5 @@ ByteVector MakeJpeg(int width, int height, const std::vector<std::uint32_t>& pix
   std::free(buffer);
   return bytes;
 }
+
+}  // namespace kavoro

@@ -7,6 +7,8 @@
 #include "runtime/picture/picture.h"
 #include "tests/picture/picture_writers.h"
 
+using namespace kavoro;
+
 namespace {
 
 constexpr int kWidth = 6;

@@ -10,6 +10,8 @@
 #include "runtime/picture/frame_allocation.h"
 #include "tests/picture/picture_writers.h"
 
+using namespace kavoro;
+
 namespace {
 
 constexpr std::uint32_t kRed = 0xFFFF0000;
@@ -174,7 +176,6 @@ std::vector<MalformedCase> BmpCases() {
       {"BMP: 7 bytes", Prefix(MakeBmp(Bmp2x2()), 7), kRefused},
   };
 }
-
 
 std::vector<MalformedCase> IconCases() {
   const ByteVector hidden = {0x80, 0, 0, 0};

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <unordered_map>
 
+namespace kavoro {
+
 void AppendLe16(ByteVector& bytes, std::uint16_t value) {
   bytes.push_back(static_cast<std::uint8_t>(value));
   bytes.push_back(static_cast<std::uint8_t>(value >> 8));
@@ -247,3 +249,5 @@ ByteVector MakeIconBmp(BmpFields fields, const ByteVector& andMask) {
   ByteVector bytes = MakeBmp(fields);
   return ByteVector(bytes.begin() + 14, bytes.end());
 }
+
+}  // namespace kavoro

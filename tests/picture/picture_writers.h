@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kavoro {
+
 using ByteVector = std::vector<std::uint8_t>;
 
 void AppendLe16(ByteVector& bytes, std::uint16_t value);
@@ -92,3 +94,5 @@ ByteVector MakeIconBmp(BmpFields fields, const ByteVector& andMask);
 ByteVector MakePng(int width, int height, const std::vector<std::uint32_t>& pixels);
 ByteVector MakeJpeg(int width, int height, const std::vector<std::uint32_t>& pixels, int quality, int components = 3,
                     bool progressive = false);
+
+}  // namespace kavoro

@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace kavoro {
+
 int BindLoopbackSocket(int& port, int backlog) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
@@ -20,3 +22,5 @@ int BindLoopbackSocket(int& port, int backlog) {
   port = ntohs(address.sin_port);
   return fd;
 }
+
+}  // namespace kavoro

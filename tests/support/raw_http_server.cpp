@@ -16,6 +16,8 @@
 
 #include "tests/support/loopback_socket.h"
 
+namespace kavoro {
+
 namespace {
 
 constexpr int kPollMs = 20;
@@ -209,3 +211,5 @@ void RawHttpServer::Serve(int fd, std::size_t number) {
   }
   recorded_.notify_all();
 }
+
+}  // namespace kavoro

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+namespace kavoro {
+
 struct RecordedRequest {
   std::string head;  // the request line and header lines, each ending in CR LF, then CR LF
   std::string body;
@@ -90,3 +92,5 @@ class RawHttpServer {
   std::vector<std::thread> connections_;
   std::vector<int> openFds_;
 };
+
+}  // namespace kavoro

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace kavoro {
+
 // A loopback port that refuses every connection: bound, so that no other
 // server can take it while the test runs, but never listening.
 class RefusingPort {
@@ -15,3 +17,5 @@ class RefusingPort {
   int fd_ = -1;
   int port_ = 0;
 };
+
+}  // namespace kavoro

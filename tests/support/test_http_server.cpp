@@ -3,6 +3,8 @@
 #include <chrono>
 #include <stdexcept>
 
+namespace kavoro {
+
 TestHttpServer::TestHttpServer(const std::function<void(httplib::Server&)>& routes) {
   routes(server_);
   // Runs before the answer goes out, so a client never sees an answer whose
@@ -34,3 +36,5 @@ std::vector<TestHttpServer::Request> TestHttpServer::Requests() const {
   std::lock_guard lock(mutex_);
   return requests_;
 }
+
+}  // namespace kavoro

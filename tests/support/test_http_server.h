@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+namespace kavoro {
+
 class TestHttpServer {
  public:
   struct Request {
@@ -39,3 +41,5 @@ class TestHttpServer {
   mutable std::mutex mutex_;
   std::vector<Request> requests_;
 };
+
+}  // namespace kavoro

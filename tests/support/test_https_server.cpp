@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+namespace kavoro {
+
 namespace {
 
 struct KeyAndCertificate {
@@ -86,3 +88,5 @@ TestHttpsServer::~TestHttpsServer() {
 std::string TestHttpsServer::Url(std::string_view path) const {
   return "https://127.0.0.1:" + std::to_string(port_) + std::string(path);
 }
+
+}  // namespace kavoro

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <thread>
 
+namespace kavoro {
+
 class TestHttpsServer {
  public:
   explicit TestHttpsServer(const std::function<void(httplib::Server&)>& routes);
@@ -30,3 +32,5 @@ class TestHttpsServer {
   int port_ = 0;
   std::thread thread_;
 };
+
+}  // namespace kavoro

@@ -9,6 +9,8 @@
 
 #include "tests/support/loopback_socket.h"
 
+namespace kavoro {
+
 UnansweringPort::UnansweringPort() {
   listener_ = BindLoopbackSocket(port_, 0);
   if (listener_ < 0) throw std::runtime_error("no loopback socket to listen on");
@@ -29,3 +31,5 @@ UnansweringPort::~UnansweringPort() {
   for (int fd : fillers_) close(fd);
   close(listener_);
 }
+
+}  // namespace kavoro

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+namespace kavoro {
+
 // A loopback port that answers no connection attempt, as a host behind a
 // firewall that drops them: a listener that accepts nothing, its queue
 // filled by connections of its own, so that the system drops every further
@@ -20,3 +22,5 @@ class UnansweringPort {
   int port_ = 0;
   std::vector<int> fillers_;
 };
+
+}  // namespace kavoro

@@ -2,6 +2,8 @@
 
 #include "runtime/text/text.h"
 
+using namespace kavoro;
+
 namespace {
 
 TEST(Bytes, LeftTakesAtMostTheLength) {

@@ -3,6 +3,8 @@
 #include "runtime/text/runtime_error.h"
 #include "runtime/text/text.h"
 
+using namespace kavoro;
+
 namespace {
 
 TEST(TextArray, NumbersFromOne) {

@@ -4,6 +4,8 @@
 
 #include "runtime/text/text.h"
 
+using namespace kavoro;
+
 namespace {
 
 struct NumberCase {

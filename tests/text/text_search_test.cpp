@@ -6,6 +6,8 @@
 
 #include "runtime/text/text.h"
 
+using namespace kavoro;
+
 namespace {
 
 struct FindCase {

@@ -6,6 +6,8 @@
 
 #include "runtime/text/text.h"
 
+using namespace kavoro;
+
 namespace {
 
 std::vector<std::string> Elements(const TextArray& array) {

@@ -2,6 +2,8 @@
 
 #include "runtime/text/text.h"
 
+using namespace kavoro;
+
 TEST(TextValue, LiteralsAreGbkBytes) {
   EXPECT_EQ(Text("信息：").View(), "\xD0\xC5\xCF\xA2\xA3\xBA");
   EXPECT_EQ(Text("#引号").View(), "#\xD2\xFD\xBA\xC5");

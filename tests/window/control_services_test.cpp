@@ -15,6 +15,8 @@
 #include "runtime/window/program.h"
 #include "window_testing.h"
 
+using namespace kavoro;
+
 namespace {
 
 constexpr ControlForm kControls[] = {

@@ -16,6 +16,8 @@
 #include "runtime/window/program.h"
 #include "window_testing.h"
 
+using namespace kavoro;
+
 namespace {
 
 std::vector<std::string> handled;

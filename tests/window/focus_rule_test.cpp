@@ -9,6 +9,8 @@
 #include "runtime/window/program.h"
 #include "window_testing.h"
 
+using namespace kavoro;
+
 namespace {
 
 using K = ControlKind;

@@ -4,6 +4,8 @@
 
 #include "window_testing.h"
 
+using namespace kavoro;
+
 namespace {
 
 TEST(GbkConversion, RoundTripsWhatGbkHolds) {

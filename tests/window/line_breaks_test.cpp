@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace kavoro;
+
 namespace {
 
 TEST(LineBreaks, CrLfBecomesLfAndBack) {

@@ -17,6 +17,8 @@
 #include "runtime/window/program.h"
 #include "window_testing.h"
 
+using namespace kavoro;
+
 namespace {
 
 using Button = QDialogButtonBox::StandardButton;

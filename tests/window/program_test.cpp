@@ -18,6 +18,8 @@
 #include "runtime/window/window_errors.h"
 #include "window_testing.h"
 
+using namespace kavoro;
+
 // Requests too large for any heap must come back as a failure, not as the
 // sanitizer's own report.
 extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }

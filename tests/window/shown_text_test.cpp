@@ -6,6 +6,8 @@
 
 #include "window_testing.h"
 
+using namespace kavoro;
+
 namespace {
 
 const QChar kEllipsis(0x2026);

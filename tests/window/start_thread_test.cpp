@@ -6,6 +6,8 @@
 #include <chrono>
 #include <thread>
 
+using namespace kavoro;
+
 namespace {
 
 std::atomic<int> arrived{0};

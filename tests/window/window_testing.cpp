@@ -10,6 +10,8 @@
 #include "runtime/window/form_window.h"
 #include "runtime/window/program.h"
 
+namespace kavoro {
+
 std::string Gbk(std::string_view utf8) {
   iconv_t converter = iconv_open("CP936", "UTF-8");
   std::string out(utf8.size() * 2 + 1, '\0');
@@ -85,3 +87,5 @@ std::vector<std::string> LinesWithPrefix(const std::string& output, std::string_
 // The font library keeps caches for the life of the process, which the leak
 // checker counts as leaks when a test process ends.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+}  // namespace kavoro

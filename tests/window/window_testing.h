@@ -14,6 +14,8 @@
 #include "runtime/text/text.h"
 #include "runtime/window/message_box_dialog.h"
 
+namespace kavoro {
+
 // The GBK bytes of a UTF-8 text, converted independently of the code under
 // test.
 std::string Gbk(std::string_view utf8);
@@ -49,3 +51,5 @@ class FormTest : public testing::Test {
 
 // The lines of `output` that begin with `prefix`.
 std::vector<std::string> LinesWithPrefix(const std::string& output, std::string_view prefix);
+
+}  // namespace kavoro

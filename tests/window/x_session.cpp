@@ -16,6 +16,8 @@
 
 extern char** environ;
 
+namespace kavoro {
+
 namespace {
 
 std::vector<char*> EnvironmentWith(const std::vector<std::string>& extra, std::vector<std::string>& storage) {
@@ -243,3 +245,5 @@ std::optional<int> WaitForExit(pid_t pid, std::chrono::milliseconds timeout, rus
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 }
+
+}  // namespace kavoro

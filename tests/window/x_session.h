@@ -13,6 +13,8 @@
 
 struct xcb_connection_t;
 
+namespace kavoro {
+
 class XSession {
  public:
   // Starts Xvfb with one 1024 x 768 screen; nullopt when it does not start.
@@ -55,3 +57,5 @@ class XSession {
 // The exit status of a program, or nullopt when it has not ended within the
 // timeout (it is then killed). `usage` receives its resource use.
 std::optional<int> WaitForExit(pid_t pid, std::chrono::milliseconds timeout, rusage* usage = nullptr);
+
+}  // namespace kavoro

@@ -19,6 +19,8 @@
 #include "inet/http_client.h"
 #include "tools/standin/standin_server.h"
 
+using namespace kavoro;
+
 namespace {
 
 using namespace std::chrono_literals;

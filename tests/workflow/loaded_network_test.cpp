@@ -11,6 +11,8 @@
 #include "tools/standin/standin_server.h"
 #include "workflow/service_session.h"
 
+using namespace kavoro;
+
 namespace {
 
 using namespace kavoro;

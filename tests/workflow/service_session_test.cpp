@@ -27,6 +27,8 @@
 #include "tools/standin/standin_server.h"
 #include "workflow/job_queue.h"
 
+using namespace kavoro;
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -483,7 +485,6 @@ class PreconnectTest : public ::testing::Test {
     if (!cookie.empty()) answer += "Set-Cookie: " + cookie + "\r\n";
     connection.Send(answer + "\r\n" + body);
   }
-
 
   RawHttpServer www{[](const RecordedRequest&, RawConnection& connection) {
     KeepOpenAnswer(connection, "GIF89a", "PHPSESSID=abc; path=/");

@@ -20,6 +20,8 @@
 
 #include "runtime/picture/picture.h"
 
+namespace kavoro {
+
 namespace {
 
 int Fail(int status, const std::string& message) {
@@ -58,6 +60,10 @@ bool WriteFrames(const Picture& picture, const std::filesystem::path& folder) {
 }
 
 }  // namespace
+
+}  // namespace kavoro
+
+using namespace kavoro;
 
 int main(int argc, char** argv) {
   const bool withFrames = argc == 5 && std::strcmp(argv[3], "--frames") == 0;

@@ -14,6 +14,8 @@
 
 #include "http/http_request.h"
 
+namespace kavoro {
+
 namespace {
 
 constexpr char kUsage[] =
@@ -91,6 +93,10 @@ void Request(kavoro::net::HttpClient& client, const Text& url, int method, const
 }
 
 }  // namespace
+
+}  // namespace kavoro
+
+using namespace kavoro;
 
 int main(int argc, char** argv) {
   // As in the program, memory that cannot be had ends the run with a report

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
+namespace kavoro {
+
 namespace {
 
 constexpr int kWidth = 85;
@@ -109,3 +111,5 @@ std::string RenderCaptchaPng(std::string_view code, unsigned noiseSeed) {
   png.resize(size);
   return png;
 }
+
+}  // namespace kavoro

@@ -11,6 +11,8 @@
 
 #include "tools/standin/standin_server.h"
 
+using namespace kavoro;
+
 int main(int argc, char** argv) {
   int port = 0;
   StandinBehaviour behaviour;

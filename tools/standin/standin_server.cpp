@@ -22,6 +22,8 @@
 
 #include "tools/standin/captcha_picture.h"
 
+namespace kavoro {
+
 namespace {
 
 constexpr char kSessionCookie[] = "PHPSESSID";
@@ -411,3 +413,5 @@ std::string Standin::CurrentCode(const std::string& session) const { return stat
 std::string Standin::DirectAddress(const std::string& host, const std::string& downloadId) const {
   return State::DirectAddressFor(host, downloadId);
 }
+
+}  // namespace kavoro

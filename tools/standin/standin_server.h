@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+namespace kavoro {
+
 struct StandinRequest {
   std::string method;
   std::string target;  // path and query as sent
@@ -70,3 +72,5 @@ class Standin {
   struct State;
   std::unique_ptr<State> state_;
 };
+
+}  // namespace kavoro
