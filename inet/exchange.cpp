@@ -365,8 +365,11 @@ Error Exchange::Describe(CURLcode code) const {
     case CURLE_OUT_OF_MEMORY:
       return {ErrorCode::OutOfMemory, curlText, {}};
     case CURLE_URL_MALFORMAT:
-    case CURLE_UNSUPPORTED_PROTOCOL:
       return {ErrorCode::BadRequest, curlText, {}};
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      // Every URL here is http or https: curl says this of an answer
+      // without a status line, which it takes for HTTP/0.9.
+      return {ErrorCode::BadAnswer, curlText, {}};
     default:
       return {ErrorCode::BadAnswer, curlText, {}};
   }
