@@ -84,6 +84,11 @@ Result Exchange::Run() {
     answer_.reusedConnection = tookParked_ || (connected_ && connects == 0);
   }
   answer_.finalUrl = url_;
+  // A block cut short, or a redirect's, is not the final answer's.
+  if (!answerComplete_) {
+    answer_.headerBlock.clear();
+    answer_.setCookies.clear();
+  }
   if (error_) {
     error_->partial = std::move(answer_);
     return std::unexpected(std::move(*error_));
