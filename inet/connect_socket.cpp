@@ -36,7 +36,8 @@ int Connect(int fd, const addrinfo& address, Clock::time_point deadline) {
 
 }  // namespace
 
-int ConnectSocket(const std::string& host, int port, std::chrono::milliseconds limit, std::string& error) {
+int ConnectSocket(const std::string& host, int port, std::chrono::milliseconds limit, kavoro::net::Error& error) {
+  using kavoro::net::ErrorCode;
   const auto deadline = Clock::now() + limit;
   std::string name = host.size() > 2 && host.front() == '[' && host.back() == ']' ? host.substr(1, host.size() - 2)
                                                                                    : host;
@@ -46,7 +47,7 @@ int ConnectSocket(const std::string& host, int port, std::chrono::milliseconds l
   addrinfo* addresses = nullptr;
   int resolved = getaddrinfo(name.c_str(), std::to_string(port).c_str(), &hints, &addresses);
   if (resolved != 0) {
-    error = "host name not found: " + host;
+    error = {ErrorCode::NameNotFound, "host name not found: " + host, {}};
     return -1;
   }
   int status = ECONNREFUSED;
@@ -64,7 +65,12 @@ int ConnectSocket(const std::string& host, int port, std::chrono::milliseconds l
     }
   }
   freeaddrinfo(addresses);
-  if (fd < 0) error = "cannot connect to " + host + ": " + std::strerror(status);
+  if (fd < 0) {
+    const ErrorCode code = status == ECONNREFUSED ? ErrorCode::Refused
+                           : status == ETIMEDOUT  ? ErrorCode::ConnectTimeout
+                                                  : ErrorCode::Unreachable;
+    error = {code, "cannot connect to " + host + ": " + std::strerror(status), {}};
+  }
   return fd;
 }
 

@@ -84,6 +84,11 @@ Result Exchange::Run() {
     answer_.reusedConnection = tookParked_ || (connected_ && connects == 0);
   }
   answer_.finalUrl = url_;
+  // A block cut short, or a redirect's, is not the final answer's.
+  if (!answerComplete_) {
+    answer_.headerBlock.clear();
+    answer_.setCookies.clear();
+  }
   if (error_) {
     if (!answerComplete_) answer_.headerBlock.clear();
     error_->partial = std::move(answer_);
@@ -364,10 +369,15 @@ Error Exchange::Describe(CURLcode code) const {
     case CURLE_USE_SSL_FAILED:
       return {ErrorCode::Tls, curlText, {}};
     case CURLE_OUT_OF_MEMORY:
+      // curl's word for a header line past its own limit, too.
+      if (connected_ && !answerComplete_) return {ErrorCode::BadAnswer, curlText, {}};
       return {ErrorCode::OutOfMemory, curlText, {}};
     case CURLE_URL_MALFORMAT:
-    case CURLE_UNSUPPORTED_PROTOCOL:
       return {ErrorCode::BadRequest, curlText, {}};
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      // Every URL here is http or https: curl says this of an answer
+      // without a status line, which it takes for HTTP/0.9.
+      return {ErrorCode::BadAnswer, curlText, {}};
     default:
       return {ErrorCode::BadAnswer, curlText, {}};
   }

@@ -1,34 +1,56 @@
 #include "tests/inet/fetch.h"
 
-#include <vector>
+#include <stdexcept>
 
-FetchResult Fetch(const FetchRequest& request) {
-  FetchResult result;
-  InetHandle root = InetOpen(request.agent.c_str(), request.accessType,
-                             request.proxyList ? request.proxyList->c_str() : nullptr);
-  InetHandle connection = InetConnect(root, request.host.c_str(), request.port);
-  InetHandle handle = InetOpenRequest(connection, request.verb.c_str(), request.objectName.c_str(),
-                                      request.version.c_str(), request.flags);
-  if (!handle) result.error = InetLastError();
+namespace kavoro::net {
+void PrintTo(ErrorCode code, std::ostream* out) { *out << CodeName(code); }
+}  // namespace kavoro::net
 
-  result.sent = InetSendRequest(handle, request.headers.data(), request.headers.size(),
-                                request.body.empty() ? nullptr : request.body.data(), request.body.size());
-  if (!result.sent && result.error.empty()) result.error = InetLastError();
+namespace kavoro {
 
-  std::vector<char> buffer(request.readSize);
-  std::size_t count = 0;
-  do {
-    result.readOk = InetReadFile(handle, buffer.data(), buffer.size(), &count);
-    result.body.append(buffer.data(), count);
-  } while (count != 0);
-  if (!result.readOk && result.error.empty()) result.error = InetLastError();
-
-  std::string headers(8192, '\0');
-  std::size_t length = headers.size();
-  if (InetQueryRawHeaders(handle, headers.data(), &length)) result.rawHeaders = headers.substr(0, length);
-
-  InetCloseHandle(handle);
-  InetCloseHandle(connection);
-  InetCloseHandle(root);
-  return result;
+net::ClientSettings TestSettings() {
+  net::ClientSettings settings;
+  settings.proxy.kind = net::ProxyRule::Kind::Direct;
+  settings.agent = "TestAgent/1.0";
+  return settings;
 }
+
+std::unique_ptr<net::HttpClient> TestClient(net::ClientSettings settings) {
+  auto client = net::MakeHttpClient(std::move(settings));
+  if (!client) throw std::runtime_error("no client: " + client.error().detail);
+  return std::move(*client);
+}
+
+net::Request Get(std::string url, std::vector<net::Header> headers) {
+  net::Request request;
+  request.url = std::move(url);
+  request.headers = std::move(headers);
+  return request;
+}
+
+net::Request Post(std::string url, std::string body, std::vector<net::Header> headers) {
+  net::Request request = Get(std::move(url), std::move(headers));
+  request.method = net::Method::Post;
+  request.body = std::move(body);
+  return request;
+}
+
+net::Result Fetch(const net::Request& request, net::ClientSettings settings) {
+  return TestClient(std::move(settings))->Send(request);
+}
+
+const net::Answer& Arrived(const net::Result& result) {
+  return result ? *result : result.error().partial;
+}
+
+std::optional<net::ErrorCode> Failure(const net::Result& result) {
+  if (result) return std::nullopt;
+  return result.error().code;
+}
+
+std::string Outcome(const net::Result& result) {
+  if (result) return "succeeded";
+  return std::string(net::CodeName(result.error().code)) + ": " + result.error().detail;
+}
+
+}  // namespace kavoro

@@ -1,35 +1,39 @@
 #pragma once
-// One whole exchange through the client's handles, for tests: open,
-// connect, open the request, send, read the body to its end, query the raw
-// headers, close.
+// Requests as the tests send them: a client with the tests' settings (no
+// proxy whatever the environment says, the agent "TestAgent/1.0"), and what
+// arrived whether the request succeeded or not.
 
-#include <cstdint>
+#include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <vector>
 
-#include "inet/inet.h"
+#include "inet/http_client.h"
 
-struct FetchRequest {
-  std::string agent = "TestAgent/1.0";
-  int accessType = INTERNET_OPEN_TYPE_DIRECT;
-  std::optional<std::string> proxyList;
-  std::string host = "127.0.0.1";
-  int port = 0;
-  std::string verb = "GET";
-  std::string objectName = "/";
-  std::string version = "HTTP/1.1";
-  std::uint32_t flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_COOKIES;
-  std::string headers;
-  std::string body;
-  std::size_t readSize = 1024;
-};
+namespace kavoro::net {
+// For gtest's messages: the code's name instead of its number.
+void PrintTo(ErrorCode code, std::ostream* out);
+}  // namespace kavoro::net
 
-struct FetchResult {
-  bool sent = false;
-  bool readOk = false;  // the last read's result
-  std::string body;
-  std::optional<std::string> rawHeaders;
-  std::string error;  // the client's text for the first failure
-};
+namespace kavoro {
 
-FetchResult Fetch(const FetchRequest& request);
+net::ClientSettings TestSettings();
+
+// A client with these settings; throws (failing the test) when there is none.
+std::unique_ptr<net::HttpClient> TestClient(net::ClientSettings settings = TestSettings());
+
+net::Request Get(std::string url, std::vector<net::Header> headers = {});
+net::Request Post(std::string url, std::string body, std::vector<net::Header> headers = {});
+
+// One request on a client of its own, closed when the request ends.
+net::Result Fetch(const net::Request& request, net::ClientSettings settings = TestSettings());
+
+// The answer, or what had arrived when the request failed.
+const net::Answer& Arrived(const net::Result& result);
+// The failure's code; nothing when the request succeeded.
+std::optional<net::ErrorCode> Failure(const net::Result& result);
+// The code and detail of a failure, or "succeeded": for a test's message.
+std::string Outcome(const net::Result& result);
+
+}  // namespace kavoro

@@ -1,5 +1,5 @@
-// How the client reads answers: the raw header block of the final answer,
-// redirects, and bodies handed out piece by piece.
+// How the client reads answers: the header block of the final answer, its
+// status, stated length and cookies, redirects, and bodies of any size.
 
 #include <gtest/gtest.h>
 
@@ -11,74 +11,61 @@
 #include "tests/support/raw_http_server.h"
 #include "tests/support/test_http_server.h"
 
+using namespace kavoro;
+
 namespace {
 
 struct HeaderCase {
   const char* name;
   std::string answer;
-  std::string rawHeaders;
+  std::string headerBlock;
+  int status;
+  std::int64_t contentLength;
+  std::vector<std::string> setCookies;
   std::string body;
 };
 
-TEST(InetAnswerTest, RawHeadersAreTheFinalAnswersLinesEndedByCrLf) {
+TEST(InetAnswerTest, TheHeaderBlockIsTheFinalAnswersLinesEndedByCrLf) {
   const HeaderCase cases[] = {
       {"several lines, two Set-Cookie",
        "HTTP/1.1 200 OK\r\nSet-Cookie: a=1; path=/\r\nSet-Cookie: b=2\r\nX-Odd:  spaced  \r\n"
        "Content-Length: 4\r\n\r\nbody",
        "HTTP/1.1 200 OK\r\nSet-Cookie: a=1; path=/\r\nSet-Cookie: b=2\r\nX-Odd:  spaced  \r\n"
        "Content-Length: 4\r\n\r\n",
-       "body"},
+       200, 4, {"a=1; path=/", "b=2"}, "body"},
+      {"Set-Cookie in any letter case, spaces around the value",
+       "HTTP/1.1 200 OK\r\nset-cookie:   c=3  \r\nSET-COOKIE: d=4\r\nSet-Cookie2: no\r\nContent-Length: 0\r\n\r\n",
+       "HTTP/1.1 200 OK\r\nset-cookie:   c=3  \r\nSET-COOKIE: d=4\r\nSet-Cookie2: no\r\nContent-Length: 0\r\n\r\n",
+       200, 0, {"c=3", "d=4"}, ""},
       {"bare line feeds", "HTTP/1.1 404 Not Found\nA: 1\nContent-Length: 1\n\nx",
-       "HTTP/1.1 404 Not Found\r\nA: 1\r\nContent-Length: 1\r\n\r\n", "x"},
+       "HTTP/1.1 404 Not Found\r\nA: 1\r\nContent-Length: 1\r\n\r\n", 404, 1, {}, "x"},
       {"an interim answer first", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\ny",
-       "HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\n", "y"},
+       "HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\n", 200, 1, {}, "y"},
       {"a chunked body with trailers",
        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n2\r\nde\r\n0\r\nX-Trailer: t\r\n\r\n",
-       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "abcde"},
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", 200, -1, {}, "abcde"},
       {"a compressed body stays as sent",
        "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 3\r\n\r\nzzz",
-       "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 3\r\n\r\n", "zzz"},
+       "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 3\r\n\r\n", 200, 3, {}, "zzz"},
       {"a body that ends with the connection", "HTTP/1.0 200 OK\r\nServer: old\r\n\r\nto the end",
-       "HTTP/1.0 200 OK\r\nServer: old\r\n\r\n", "to the end"},
-      {"no header lines, no body", "HTTP/1.1 204 No Content\r\n\r\n", "HTTP/1.1 204 No Content\r\n\r\n", ""},
+       "HTTP/1.0 200 OK\r\nServer: old\r\n\r\n", 200, -1, {}, "to the end"},
+      {"no header lines, no body", "HTTP/1.1 204 No Content\r\n\r\n", "HTTP/1.1 204 No Content\r\n\r\n", 204, 0,
+       {}, ""},
+      {"an odd status", "HTTP/1.1 999 Whatever\r\nContent-Length: 1\r\n\r\n!",
+       "HTTP/1.1 999 Whatever\r\nContent-Length: 1\r\n\r\n", 999, 1, {}, "!"},
   };
   for (const HeaderCase& c : cases) {
     SCOPED_TRACE(c.name);
     RawHttpServer server(RawHttpServer::Answer(c.answer));
-    FetchRequest request;
-    request.port = server.Port();
-    FetchResult result = Fetch(request);
-    EXPECT_TRUE(result.sent) << result.error;
-    EXPECT_TRUE(result.readOk) << result.error;
-    EXPECT_EQ(result.rawHeaders, c.rawHeaders);
-    EXPECT_EQ(result.body, c.body);
+    net::Result result = Fetch(Get(server.Url("/")));
+    ASSERT_TRUE(result) << Outcome(result);
+    EXPECT_EQ(result->headerBlock, c.headerBlock);
+    EXPECT_EQ(result->status, c.status);
+    EXPECT_EQ(result->contentLength, c.contentLength);
+    EXPECT_EQ(result->setCookies, c.setCookies);
+    EXPECT_EQ(result->body, c.body);
+    EXPECT_EQ(result->finalUrl, server.Url("/"));
   }
-}
-
-TEST(InetAnswerTest, RawHeadersAreWrittenOnlyWhenTheyFit) {
-  const std::string block = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
-  RawHttpServer server(RawHttpServer::Answer(block));
-  InetHandle root = InetOpen("a", INTERNET_OPEN_TYPE_DIRECT, nullptr);
-  InetHandle connection = InetConnect(root, "127.0.0.1", server.Port());
-  InetHandle request = InetOpenRequest(connection, "GET", "/", "HTTP/1.1", 0);
-  ASSERT_TRUE(InetSendRequest(request, nullptr, 0, nullptr, 0)) << InetLastError();
-
-  std::string buffer(block.size(), '#');
-  std::size_t length = buffer.size();
-  EXPECT_FALSE(InetQueryRawHeaders(request, buffer.data(), &length));
-  EXPECT_EQ(length, block.size() + 1);
-  EXPECT_EQ(buffer, std::string(block.size(), '#'));
-  EXPECT_FALSE(InetHandleError(request).empty());
-
-  buffer.assign(block.size() + 1, '#');
-  length = buffer.size();
-  ASSERT_TRUE(InetQueryRawHeaders(request, buffer.data(), &length));
-  EXPECT_EQ(length, block.size());
-  EXPECT_EQ(buffer, block + '\0');
-
-  InetCloseHandle(request);
-  InetCloseHandle(connection);
-  InetCloseHandle(root);
 }
 
 // Routes for redirects: every "/to/N" answers 302 to "/to/N-1", "/to/0"
@@ -120,22 +107,19 @@ void RedirectRoutes(httplib::Server& server) {
   });
 }
 
-std::string StatusLine(const std::optional<std::string>& rawHeaders) {
-  return rawHeaders ? rawHeaders->substr(0, rawHeaders->find("\r\n")) : "(none)";
-}
+std::string StatusLine(const std::string& headerBlock) { return headerBlock.substr(0, headerBlock.find("\r\n")); }
 
 TEST(InetAnswerTest, FollowsRedirectsAndKeepsNoCookies) {
   TestHttpServer server(RedirectRoutes);
-  FetchRequest request;
-  request.port = server.Port();
-  request.objectName = "/to/3";
-  request.headers = "Cookie: mine=1";
-  FetchResult result = Fetch(request);
-  EXPECT_TRUE(result.sent) << result.error;
-  EXPECT_EQ(result.body, "final body");
-  EXPECT_EQ(StatusLine(result.rawHeaders), "HTTP/1.1 200 OK");
-  EXPECT_NE(result.rawHeaders->find("X-Final: yes\r\n"), std::string::npos);
-  EXPECT_EQ(result.rawHeaders->find("Set-Cookie"), std::string::npos);
+  net::Result result = Fetch(Get(server.Url("/to/3"), {{"Cookie", "mine=1"}}));
+  ASSERT_TRUE(result) << Outcome(result);
+  EXPECT_EQ(result->body, "final body");
+  EXPECT_EQ(result->status, 200);
+  EXPECT_EQ(StatusLine(result->headerBlock), "HTTP/1.1 200 OK");
+  EXPECT_NE(result->headerBlock.find("X-Final: yes\r\n"), std::string::npos);
+  EXPECT_EQ(result->headerBlock.find("Set-Cookie"), std::string::npos);
+  EXPECT_TRUE(result->setCookies.empty());
+  EXPECT_EQ(result->finalUrl, server.Url("/final"));
 
   auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 5u);
@@ -150,23 +134,23 @@ TEST(InetAnswerTest, FollowsRedirectsAndKeepsNoCookies) {
   }
 }
 
-TEST(InetAnswerTest, NoAutoRedirectHandsBackTheRedirectItself) {
+TEST(InetAnswerTest, WithoutFollowingTheRedirectItselfIsTheAnswer) {
   TestHttpServer server(RedirectRoutes);
-  FetchRequest request;
-  request.port = server.Port();
-  request.objectName = "/to/0";
-  request.flags |= INTERNET_FLAG_NO_AUTO_REDIRECT;
-  FetchResult result = Fetch(request);
-  EXPECT_TRUE(result.sent) << result.error;
-  EXPECT_EQ(result.body, "redirect body");
-  EXPECT_EQ(StatusLine(result.rawHeaders), "HTTP/1.1 302 Found");
-  EXPECT_NE(result.rawHeaders->find("Location: /final\r\n"), std::string::npos);
+  net::Request request = Get(server.Url("/to/0"));
+  request.followRedirects = false;
+  net::Result result = Fetch(request);
+  ASSERT_TRUE(result) << Outcome(result);
+  EXPECT_EQ(result->body, "redirect body");
+  EXPECT_EQ(result->status, 302);
+  EXPECT_NE(result->headerBlock.find("Location: /final\r\n"), std::string::npos);
+  EXPECT_EQ(result->setCookies, std::vector<std::string>{"hop=0"});
+  EXPECT_EQ(result->finalUrl, server.Url("/to/0"));
   EXPECT_EQ(server.Requests().size(), 1u);
 }
 
 TEST(InetAnswerTest, RedirectsThatCannotBeFollowedAreTheFinalAnswer) {
   struct Case {
-    const char* objectName;
+    const char* path;
     std::string status;
     std::string body;
     std::size_t requests;
@@ -177,15 +161,12 @@ TEST(InetAnswerTest, RedirectsThatCannotBeFollowedAreTheFinalAnswer) {
       {"/ftp", "HTTP/1.1 301 Moved Permanently", "not followed", 1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.objectName);
+    SCOPED_TRACE(c.path);
     TestHttpServer server(RedirectRoutes);
-    FetchRequest request;
-    request.port = server.Port();
-    request.objectName = c.objectName;
-    FetchResult result = Fetch(request);
-    EXPECT_TRUE(result.sent) << result.error;
-    EXPECT_EQ(StatusLine(result.rawHeaders), c.status);
-    EXPECT_EQ(result.body, c.body);
+    net::Result result = Fetch(Get(server.Url(c.path)));
+    ASSERT_TRUE(result) << Outcome(result);
+    EXPECT_EQ(StatusLine(result->headerBlock), c.status);
+    EXPECT_EQ(result->body, c.body);
     EXPECT_EQ(server.Requests().size(), c.requests);
   }
 }
@@ -200,15 +181,10 @@ TEST(InetAnswerTest, PostAnsweredBy301To303ContinuesAsGet) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
     TestHttpServer server(RedirectRoutes);
-    FetchRequest request;
-    request.port = server.Port();
-    request.verb = "POST";
-    request.objectName = std::string("/post/") + c.status;
-    request.headers = "Content-Type: application/x-www-form-urlencoded";
-    request.body = "a=1";
-    FetchResult result = Fetch(request);
-    EXPECT_TRUE(result.sent) << result.error;
-    EXPECT_EQ(result.body, c.echo);
+    net::Result result = Fetch(Post(server.Url(std::string("/post/") + c.status), "a=1",
+                                    {{"Content-Type", "application/x-www-form-urlencoded"}}));
+    ASSERT_TRUE(result) << Outcome(result);
+    EXPECT_EQ(result->body, c.echo);
   }
 }
 
@@ -216,11 +192,10 @@ TEST(InetAnswerTest, FollowsARedirectToAnotherServer) {
   TestHttpServer target(RedirectRoutes);
   RawHttpServer first(RawHttpServer::Answer("HTTP/1.1 301 Moved\r\nLocation: " + target.Url("/final") +
                                             "\r\nContent-Length: 0\r\n\r\n"));
-  FetchRequest request;
-  request.port = first.Port();
-  FetchResult result = Fetch(request);
-  EXPECT_TRUE(result.sent) << result.error;
-  EXPECT_EQ(result.body, "final body");
+  net::Result result = Fetch(Get(first.Url("/")));
+  ASSERT_TRUE(result) << Outcome(result);
+  EXPECT_EQ(result->body, "final body");
+  EXPECT_EQ(result->finalUrl, target.Url("/final"));
   auto requests = target.Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].headers.find("Host")->second, "127.0.0.1:" + std::to_string(target.Port()));
@@ -232,49 +207,39 @@ std::string Pattern(std::size_t size) {
   return body;
 }
 
-TEST(InetAnswerTest, HandsOutTheBodyInPiecesOfAnySize) {
+TEST(InetAnswerTest, ALargeBodyArrivesWholeAndInOrder) {
   const std::string body = Pattern(3 * 1024 * 1024 + 17);
   TestHttpServer server([&](httplib::Server& http) {
     http.Get("/big", [&](const httplib::Request&, httplib::Response& response) {
       response.set_content(body, "application/octet-stream");
     });
   });
-  for (std::size_t readSize : {std::size_t{1}, std::size_t{7}, std::size_t{1024}, std::size_t{1} << 20}) {
-    SCOPED_TRACE(readSize);
-    FetchRequest request;
-    request.port = server.Port();
-    request.objectName = "/big";
-    request.readSize = readSize;
-    FetchResult result = Fetch(request);
-    EXPECT_TRUE(result.readOk) << result.error;
-    EXPECT_EQ(result.body.size(), body.size());
-    EXPECT_TRUE(result.body == body);
-  }
+  net::Result result = Fetch(Get(server.Url("/big")));
+  ASSERT_TRUE(result) << Outcome(result);
+  EXPECT_EQ(result->body.size(), body.size());
+  EXPECT_TRUE(result->body == body);
+  EXPECT_EQ(result->contentLength, static_cast<std::int64_t>(body.size()));
 }
 
-TEST(InetAnswerTest, RequestsOnSeveralThreadsAtOnce) {
+TEST(InetAnswerTest, OneClientServesSeveralThreadsAtOnce) {
   TestHttpServer server([](httplib::Server& http) {
     http.Get(R"(/n/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
       response.set_content(std::string(100000, static_cast<char>('a' + std::stoi(request.matches[1]))),
                            "text/plain");
     });
   });
+  auto client = TestClient();
   constexpr int kThreads = 6;
-  std::vector<FetchResult> results(kThreads);
+  std::vector<net::Result> results(kThreads);
   std::vector<std::thread> threads;
   for (int i = 0; i < kThreads; ++i) {
-    threads.emplace_back([&, i] {
-      FetchRequest request;
-      request.port = server.Port();
-      request.objectName = "/n/" + std::to_string(i);
-      results[i] = Fetch(request);
-    });
+    threads.emplace_back([&, i] { results[i] = client->Send(Get(server.Url("/n/" + std::to_string(i)))); });
   }
   for (std::thread& thread : threads) thread.join();
   for (int i = 0; i < kThreads; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_TRUE(results[i].readOk) << results[i].error;
-    EXPECT_TRUE(results[i].body == std::string(100000, static_cast<char>('a' + i)));
+    ASSERT_TRUE(results[i]) << Outcome(results[i]);
+    EXPECT_TRUE(results[i]->body == std::string(100000, static_cast<char>('a' + i)));
   }
 }
 

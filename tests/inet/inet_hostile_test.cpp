@@ -1,31 +1,27 @@
-// Servers that misbehave: every exchange ends, with what arrived until then
-// as the body, and never hangs.
-
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+// Servers that misbehave: every exchange ends, with a code that says how and
+// with what arrived until then, and never hangs.
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "tests/inet/fetch.h"
 #include "tests/support/raw_http_server.h"
-#include "tests/support/refusing_port.h"
-#include "tests/support/unanswering_port.h"
+
+using namespace kavoro;
 
 namespace {
 
-class InetHostileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    InetSetTimeouts({std::chrono::milliseconds(1000), std::chrono::milliseconds(300)});
-  }
-  void TearDown() override { InetSetTimeouts(InetTimeouts{}); }
-};
+using namespace std::chrono_literals;
+using net::ErrorCode;
+
+net::ClientSettings ShortLimits() {
+  net::ClientSettings settings = TestSettings();
+  settings.limits.connect = 1000ms;
+  settings.limits.idle = 300ms;
+  return settings;
+}
 
 std::string ManyHeaderLines(int count) {
   std::string answer = "HTTP/1.1 200 OK\r\n";
@@ -33,91 +29,57 @@ std::string ManyHeaderLines(int count) {
   return answer + "Content-Length: 2\r\n\r\nok";
 }
 
+RawHttpServer::Reply SendThenStall(std::string bytes) {
+  return [bytes](const RecordedRequest&, RawConnection& connection) {
+    connection.Send(bytes);
+    connection.Stall();
+    connection.Close();
+  };
+}
+
 struct HostileCase {
   const char* name;
   RawHttpServer::Reply reply;
-  bool sent;
-  std::string body;
-  bool readOk;
-  bool headers;
+  ErrorCode code;
+  std::string body;         // what arrived of it
+  std::string headerBlock;  // empty: no complete block arrived
 };
 
-TEST_F(InetHostileTest, EveryExchangeEndsWithWhatArrived) {
-  auto sendThen = [](std::string bytes, bool stall) -> RawHttpServer::Reply {
-    return [bytes, stall](const RecordedRequest&, RawConnection& connection) {
-      connection.Send(bytes);
-      if (stall) connection.Stall();
-      connection.Close();
-    };
-  };
+TEST(InetHostileTest, EveryExchangeEndsWithWhatArrived) {
+  const std::string midBody = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n";
+  const std::string midChunk = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const std::string stalled = "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n";
   const HostileCase cases[] = {
-      {"text instead of HTTP", RawHttpServer::Answer("this is no HTTP at all\r\n\r\n"), false, "", false, false},
-      {"binary garbage", RawHttpServer::Answer(std::string("\x00\xff\x13\x37\r\n\r\n\x01", 9)), false, "", false,
-       false},
-      {"closed without an answer", RawHttpServer::Answer(""), false, "", false, false},
-      {"closed after the status line", RawHttpServer::Answer("HTTP/1.1 200 OK\r\n"), false, "", false, false},
-      {"closed mid-body", RawHttpServer::Answer("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly part"), true,
-       "only part", false, true},
-      {"closed mid-chunk",
-       RawHttpServer::Answer("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nabcde\r\n9\r\nfg"), true,
-       "abcdefg", false, true},
-      {"silent", sendThen("", true), false, "", false, false},
-      {"silent after the status line", sendThen("HTTP/1.1 200 OK\r\n", true), false, "", false, false},
-      {"silent mid-body", sendThen("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", true), true, "abc", false,
-       true},
-      {"100,000 header lines", RawHttpServer::Answer(ManyHeaderLines(100000)), false, "", false, false},
+      {"text instead of HTTP", RawHttpServer::Answer("this is no HTTP at all\r\n\r\n"), ErrorCode::BadAnswer, "",
+       ""},
+      {"binary garbage", RawHttpServer::Answer(std::string("\x00\xff\x13\x37\r\n\r\n\x01", 9)),
+       ErrorCode::BadAnswer, "", ""},
+      {"closed without an answer", RawHttpServer::Answer(""), ErrorCode::Reset, "", ""},
+      {"closed after the status line", RawHttpServer::Answer("HTTP/1.1 200 OK\r\n"), ErrorCode::BadAnswer, "",
+       ""},
+      {"closed mid-body", RawHttpServer::Answer(midBody + "only part"), ErrorCode::Reset, "only part", midBody},
+      {"closed mid-chunk", RawHttpServer::Answer(midChunk + "5\r\nabcde\r\n9\r\nfg"), ErrorCode::Reset, "abcdefg",
+       midChunk},
+      {"silent", SendThenStall(""), ErrorCode::IdleTimeout, "", ""},
+      {"silent after the status line", SendThenStall("HTTP/1.1 200 OK\r\n"), ErrorCode::IdleTimeout, "", ""},
+      {"silent mid-body", SendThenStall(stalled + "abc"), ErrorCode::IdleTimeout, "abc", stalled},
+      {"100,000 header lines", RawHttpServer::Answer(ManyHeaderLines(100000)), ErrorCode::BadAnswer, "", ""},
       {"one header line of 300 KB",
-       RawHttpServer::Answer("HTTP/1.1 200 OK\r\nX-Big: " + std::string(300 * 1024, 'h') + "\r\n\r\n"), false,
-       "", false, false},
-      {"an odd status", RawHttpServer::Answer("HTTP/1.1 999 Whatever\r\nContent-Length: 1\r\n\r\n!"), true, "!",
-       true, true},
+       RawHttpServer::Answer("HTTP/1.1 200 OK\r\nX-Big: " + std::string(300 * 1024, 'h') + "\r\n\r\n"),
+       ErrorCode::BadAnswer, "", ""},
   };
   for (const HostileCase& c : cases) {
     SCOPED_TRACE(c.name);
     RawHttpServer server(c.reply);
-    FetchRequest request;
-    request.port = server.Port();
-    FetchResult result = Fetch(request);
-    EXPECT_EQ(result.sent, c.sent) << result.error;
-    EXPECT_EQ(result.body, c.body);
-    EXPECT_EQ(result.readOk, c.readOk);
-    EXPECT_EQ(result.rawHeaders.has_value(), c.headers);
-    if (!c.sent || !c.readOk) {
-      EXPECT_FALSE(result.error.empty());
-    }
+    net::Result result = Fetch(Get(server.Url("/")), ShortLimits());
+    ASSERT_FALSE(result) << "status " << result->status;
+    EXPECT_EQ(result.error().code, c.code) << result.error().detail;
+    EXPECT_FALSE(result.error().detail.empty());
+    EXPECT_EQ(result.error().partial.body, c.body);
+    // Compared whole, printed short: some blocks run to megabytes.
+    const std::string& block = result.error().partial.headerBlock;
+    EXPECT_TRUE(block == c.headerBlock) << block.size() << " bytes: " << block.substr(0, 200);
   }
-}
-
-TEST_F(InetHostileTest, ARefusedConnectionFailsTheSend) {
-  RefusingPort refusing;
-  FetchRequest request;
-  request.port = refusing.Port();
-  FetchResult result = Fetch(request);
-  EXPECT_FALSE(result.sent);
-  EXPECT_FALSE(result.rawHeaders);
-  EXPECT_EQ(result.body, "");
-  EXPECT_FALSE(result.error.empty());
-}
-
-TEST_F(InetHostileTest, AConnectionThatNeverCompletesTimesOut) {
-  UnansweringPort unanswering;
-  FetchRequest request;
-  request.port = unanswering.Port();
-  FetchResult result = Fetch(request);
-  EXPECT_FALSE(result.sent);
-  EXPECT_FALSE(result.error.empty());
-}
-
-TEST_F(InetHostileTest, SecureMeansTls) {
-  RawHttpServer plain(RawHttpServer::Answer("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"));
-  FetchRequest request;
-  request.port = plain.Port();
-  request.flags |= INTERNET_FLAG_SECURE;
-  FetchResult result = Fetch(request);
-  EXPECT_FALSE(result.sent);
-  EXPECT_EQ(result.body, "");
-  // A TLS greeting is no HTTP request.
-  EXPECT_TRUE(plain.Requests().empty());
 }
 
 }  // namespace

@@ -1,17 +1,19 @@
-// Which proxy a request takes: a supplied list serves every host, whatever
-// no_proxy says; without one, the proxy variables of the environment apply;
-// a direct handle uses none.
+// Which proxy a request takes: a given list serves every host, whatever
+// no_proxy says; a client of the environment follows its proxy variables;
+// a direct client uses none.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <map>
-#include <optional>
 #include <string>
 
 #include "inet/proxy_list.h"
 #include "tests/inet/fetch.h"
 #include "tests/support/raw_http_server.h"
+
+using namespace kavoro;
+using namespace kavoro::net;
 
 namespace {
 
@@ -67,29 +69,28 @@ TEST_F(ProxyEnvironmentTest, TheEnvironmentNamesProxiesAsCurlReadsIt) {
   }
 }
 
-TEST_F(ProxyEnvironmentTest, OnlyAPreconfiguredHandleTakesTheEnvironment) {
+TEST_F(ProxyEnvironmentTest, OnlyAClientOfTheEnvironmentTakesIt) {
+  using Kind = net::ProxyRule::Kind;
   const std::string kOk = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
   struct Case {
     const char* name;
-    int accessType;
-    std::optional<std::string> list;  // "{proxy}": the proxy's address
+    Kind kind;
+    std::string list;  // "{proxy}": the proxy's address
     std::map<std::string, std::string> variables;
     bool throughProxy;
   };
   const Case cases[] = {
-      {"a supplied proxy despite no_proxy=*", INTERNET_OPEN_TYPE_PROXY, "http={proxy}", {{"no_proxy", "*"}}, true},
-      {"a supplied proxy despite no_proxy naming the host", INTERNET_OPEN_TYPE_PROXY, "http={proxy}",
-       {{"NO_PROXY", "127.0.0.1"}}, true},
-      {"a supplied empty list despite http_proxy", INTERNET_OPEN_TYPE_PROXY, "http=", {{"http_proxy", "{proxy}"}},
-       false},
-      {"http_proxy", INTERNET_OPEN_TYPE_PRECONFIG, std::nullopt, {{"http_proxy", "http://{proxy}"}}, true},
-      {"all_proxy without a scheme", INTERNET_OPEN_TYPE_PRECONFIG, std::nullopt, {{"all_proxy", "{proxy}"}}, true},
-      {"no_proxy names the host", INTERNET_OPEN_TYPE_PRECONFIG, std::nullopt,
+      {"a given proxy despite no_proxy=*", Kind::Given, "http={proxy}", {{"no_proxy", "*"}}, true},
+      {"a given proxy despite no_proxy naming the host", Kind::Given, "http={proxy}", {{"NO_PROXY", "127.0.0.1"}},
+       true},
+      {"a given empty list despite http_proxy", Kind::Given, "http=", {{"http_proxy", "{proxy}"}}, false},
+      {"http_proxy", Kind::Environment, "", {{"http_proxy", "http://{proxy}"}}, true},
+      {"all_proxy without a scheme", Kind::Environment, "", {{"all_proxy", "{proxy}"}}, true},
+      {"no_proxy names the host", Kind::Environment, "",
        {{"http_proxy", "{proxy}"}, {"no_proxy", "example.test, 127.0.0.1"}}, false},
-      {"no_proxy=*", INTERNET_OPEN_TYPE_PRECONFIG, std::nullopt, {{"http_proxy", "{proxy}"}, {"no_proxy", "*"}},
-       false},
-      {"only https_proxy", INTERNET_OPEN_TYPE_PRECONFIG, std::nullopt, {{"https_proxy", "{proxy}"}}, false},
-      {"a direct handle", INTERNET_OPEN_TYPE_DIRECT, std::nullopt, {{"http_proxy", "{proxy}"}}, false},
+      {"no_proxy=*", Kind::Environment, "", {{"http_proxy", "{proxy}"}, {"no_proxy", "*"}}, false},
+      {"only https_proxy", Kind::Environment, "", {{"https_proxy", "{proxy}"}}, false},
+      {"a direct client", Kind::Direct, "", {{"http_proxy", "{proxy}"}}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -102,14 +103,11 @@ TEST_F(ProxyEnvironmentTest, OnlyAPreconfiguredHandleTakesTheEnvironment) {
     };
     for (const char* name : kProxyVariables) unsetenv(name);
     for (const auto& [name, value] : c.variables) setenv(name.c_str(), withProxy(value).c_str(), 1);
-    FetchRequest request;
-    request.accessType = c.accessType;
-    if (c.list) request.proxyList = withProxy(*c.list);
-    request.port = server.Port();
-    request.objectName = "/a";
-    FetchResult result = Fetch(request);
-    EXPECT_TRUE(result.sent) << result.error;
-    EXPECT_EQ(result.body, "ok");
+    net::ClientSettings settings = TestSettings();
+    settings.proxy = {c.kind, withProxy(c.list)};
+    net::Result result = Fetch(Get(server.Url("/a")), settings);
+    ASSERT_TRUE(result) << Outcome(result);
+    EXPECT_EQ(result->body, "ok");
     const std::string direct = "GET /a HTTP/1.1";
     const std::string proxied = "GET http://127.0.0.1:" + std::to_string(server.Port()) + "/a HTTP/1.1";
     auto reached = c.throughProxy ? proxy.Requests() : server.Requests();
@@ -117,6 +115,21 @@ TEST_F(ProxyEnvironmentTest, OnlyAPreconfiguredHandleTakesTheEnvironment) {
     ASSERT_EQ(reached.size(), 1u);
     EXPECT_EQ(reached[0].RequestLine(), c.throughProxy ? proxied : direct);
     EXPECT_TRUE(passed.empty());
+  }
+}
+
+// A list the client cannot read gives no client, rather than one that
+// quietly goes direct.
+TEST(InetProxyTest, ABadProxyListGivesNoClient) {
+  for (const char* list : {"http=127.0.0.1:port", "http=127.0.0.1:0", "http=127.0.0.1:65536", "http=bad?host:80",
+                           "bad^host"}) {
+    SCOPED_TRACE(list);
+    net::ClientSettings settings = TestSettings();
+    settings.proxy = {net::ProxyRule::Kind::Given, list};
+    auto client = net::MakeHttpClient(settings);
+    ASSERT_FALSE(client);
+    EXPECT_EQ(client.error().code, net::ErrorCode::BadRequest);
+    EXPECT_FALSE(client.error().detail.empty());
   }
 }
 

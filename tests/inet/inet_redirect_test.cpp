@@ -16,6 +16,9 @@
 #include "tests/support/raw_http_server.h"
 #include "tests/support/test_https_server.h"
 
+using namespace kavoro;
+using namespace kavoro::net;
+
 namespace {
 
 TEST(SameSiteTest, CredentialsFollowOnlyWithinTheSite) {
@@ -54,27 +57,31 @@ TEST(SameSiteTest, CredentialsFollowOnlyWithinTheSite) {
 }
 
 TEST(SameSiteTest, OnlyCookieAndAuthorizationLinesAreLeftOut) {
+  using Lines = std::vector<net::Header>;
   struct Case {
-    const char* block;
-    const char* kept;
+    const char* name;
+    Lines lines;
+    Lines kept;
   };
   const Case cases[] = {
-      {"", ""},
-      {"Cookie: a=1", ""},
-      {"X-A: 1\r\nCookie: a=1\r\nX-B: 2", "X-A: 1\r\nX-B: 2"},
-      {"cookie: a=1\r\nAUTHORIZATION: Basic eA==\r\nX-B: 2\r\n", "X-B: 2\r\n"},
-      {"X-A: 1\r\nCookie : a=1", "X-A: 1\r\n"},
-      {"Set-Cookie: a=1\r\nCookie2: b\r\nX-Cookie: c\r\nProxy-Authorization: d\r\nReferer: Cookie: e",
-       "Set-Cookie: a=1\r\nCookie2: b\r\nX-Cookie: c\r\nProxy-Authorization: d\r\nReferer: Cookie: e"},
-      {"Cookie\r\nX-A: 1", "Cookie\r\nX-A: 1"},
+      {"none", {}, {}},
+      {"a cookie alone", {{"Cookie", "a=1"}}, {}},
+      {"between others", {{"X-A", "1"}, {"Cookie", "a=1"}, {"X-B", "2"}}, {{"X-A", "1"}, {"X-B", "2"}}},
+      {"any letter case", {{"cookie", "a=1"}, {"AUTHORIZATION", "Basic eA=="}, {"X-B", "2"}}, {{"X-B", "2"}}},
+      {"names that only look alike",
+       {{"Set-Cookie", "a=1"}, {"Cookie2", "b"}, {"X-Cookie", "c"}, {"Proxy-Authorization", "d"},
+        {"Referer", "Cookie: e"}},
+       {{"Set-Cookie", "a=1"}, {"Cookie2", "b"}, {"X-Cookie", "c"}, {"Proxy-Authorization", "d"},
+        {"Referer", "Cookie: e"}}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.block);
-    EXPECT_EQ(WithoutCredentials(c.block), c.kept);
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(net::WithoutCredentials(c.lines), c.kept);
   }
 }
 
-const std::string kCaller = "X-Before: 1\r\nCookie: sid=secret\r\nauthorization: Basic c2VjcmV0\r\nX-After: 2";
+const std::vector<net::Header> kCaller = {
+    {"X-Before", "1"}, {"Cookie", "sid=secret"}, {"authorization", "Basic c2VjcmV0"}, {"X-After", "2"}};
 const std::string kWithCredentials =
     "User-Agent: TestAgent/1.0\r\nX-Before: 1\r\nCookie: sid=secret\r\nauthorization: Basic c2VjcmV0\r\n"
     "X-After: 2\r\n\r\n";
@@ -131,18 +138,15 @@ TEST(InetRedirectTest, CredentialsStayOnTheSite) {
       if (at != std::string::npos) to.replace(at, 6, std::to_string(server.Port()));
       hops->emplace_back(from, to);
     }
-    FetchRequest request;
-    request.host = c.host;
-    request.port = c.throughProxy ? 80 : server.Port();
+    net::ClientSettings settings = TestSettings();
     if (c.throughProxy) {
-      request.accessType = INTERNET_OPEN_TYPE_PROXY;
-      request.proxyList = "http=127.0.0.1:" + std::to_string(server.Port());
+      settings.proxy = {net::ProxyRule::Kind::Given, "http=127.0.0.1:" + std::to_string(server.Port())};
     }
-    request.objectName = "/first";
-    request.headers = kCaller;
-    FetchResult result = Fetch(request);
-    EXPECT_TRUE(result.sent) << result.error;
-    EXPECT_EQ(result.body, "ok");
+    const std::string origin = c.throughProxy ? std::string("http://") + c.host
+                                              : std::string("http://") + c.host + ":" + std::to_string(server.Port());
+    net::Result result = Fetch(Get(origin + "/first", kCaller), settings);
+    ASSERT_TRUE(result) << Outcome(result);
+    EXPECT_EQ(result->body, "ok");
     auto requests = server.Requests();
     ASSERT_EQ(requests.size(), c.carried.size());
     for (std::size_t i = 0; i < requests.size(); ++i) {
@@ -174,20 +178,18 @@ TEST(InetRedirectTest, CredentialsNeverGoFromHttpsToHttp) {
       response.set_content("secure", "text/plain");
     });
   });
-  InetSetTrustedCertificates(secure.CertificateFile());
-  FetchRequest request;
-  request.port = secure.Port();
-  request.flags |= INTERNET_FLAG_SECURE;
-  request.headers = kCaller;
+  net::ClientSettings settings = TestSettings();
+  settings.trustedCertificates = secure.CertificateFile();
+  auto client = TestClient(settings);
 
-  request.objectName = "/to-secure";
-  FetchResult result = Fetch(request);
-  EXPECT_EQ(result.body, "secure") << result.error;
+  net::Result result = client->Send(Get(secure.Url("/to-secure"), kCaller));
+  ASSERT_TRUE(result) << Outcome(result);
+  EXPECT_EQ(result->body, "secure");
 
-  request.objectName = "/to-plain";
-  result = Fetch(request);
-  EXPECT_EQ(result.body, "plain") << result.error;
-  InetSetTrustedCertificates("");
+  result = client->Send(Get(secure.Url("/to-plain"), kCaller));
+  ASSERT_TRUE(result) << Outcome(result);
+  EXPECT_EQ(result->body, "plain");
+  EXPECT_EQ(result->finalUrl, plain.Url("/second"));
 
   EXPECT_EQ(cookiesOverTls, (std::vector<std::string>{"sid=secret", "sid=secret", "sid=secret"}));
   auto requests = plain.Requests();

@@ -1,20 +1,28 @@
 // What the client puts on the wire: the request line, Host, User-Agent, the
-// caller's header lines in their order, Content-Length with a body, and
-// nothing else.
+// caller's header lines in their order, Range and If-Range for a resumed
+// request, Content-Length with a body, and nothing else; and requests that
+// cannot go out, which fail before anything is sent.
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/inet/fetch.h"
 #include "tests/support/raw_http_server.h"
 
+using namespace kavoro;
+
 namespace {
 
+using net::ErrorCode;
+using net::Header;
+
 const std::string kOk = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
-const std::string kFormHeaders =
-    "Referer: http://kavoro.test/downcode.php\r\nAccept: */*\r\nAccept-Language: zh-cn\r\n"
-    "Content-Type: application/x-www-form-urlencoded";
+const std::vector<Header> kFormHeaders = {{"Referer", "http://kavoro.test/downcode.php"},
+                                          {"Accept", "*/*"},
+                                          {"Accept-Language", "zh-cn"},
+                                          {"Content-Type", "application/x-www-form-urlencoded"}};
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
@@ -25,122 +33,139 @@ std::string Replace(std::string text, const std::string& from, const std::string
 
 struct WireCase {
   const char* name;
-  FetchRequest request;
-  std::string head;  // "{host}" stands for the server's host and port
+  net::Request request;  // "{server}" in its URL stands for "http://127.0.0.1:PORT"
+  std::string head;      // "{host}" stands for the server's host and port
   std::string body;
+  std::string clientAgent = "TestAgent/1.0";
 };
 
 TEST(InetWireTest, SendsExactlyTheRequestItIsGiven) {
-  FetchRequest get;
-  get.objectName = "/dd.php?file_key=aeea4f9608859d09&p=0";
-  get.headers = kFormHeaders;
+  net::Request get = Get("{server}/dd.php?file_key=aeea4f9608859d09&p=0", kFormHeaders);
 
-  FetchRequest post = get;
-  post.verb = "POST";
-  post.objectName = "/downcode.php";
-  post.body = "action=yz&id=aeea4f9608859d09&code=ab12";
+  net::Request post = Post("{server}/downcode.php", "action=yz&id=aeea4f9608859d09&code=ab12", kFormHeaders);
 
-  FetchRequest emptyPost = post;
+  net::Request emptyPost = post;
   emptyPost.body = "";
 
-  FetchRequest getWithBody = get;
+  net::Request postWithoutBody = post;
+  postWithoutBody.body.reset();
+
+  net::Request getWithBody = get;
   getWithBody.body = "a=1";
 
-  FetchRequest ownAgent = get;
-  ownAgent.headers = "User-Agent: Own/2.0\r\n" + kFormHeaders;
+  net::Request head = get;
+  head.method = net::Method::Head;
+  head.headers = {{"X-A", "1"}};
 
-  FetchRequest lowerCaseAgent = get;
-  lowerCaseAgent.headers = "user-agent: Own/2.0";
+  net::Request ownAgent = get;
+  ownAgent.headers.insert(ownAgent.headers.begin(), Header{"User-Agent", "Own/2.0"});
 
-  FetchRequest noAgent = get;
-  noAgent.agent = "";
-  noAgent.headers = "X-A: 1";
+  net::Request lowerCaseAgent = get;
+  lowerCaseAgent.headers = {{"user-agent", "Own/2.0"}};
 
-  FetchRequest untidy = get;
-  untidy.headers = "X-A: 1\r\n\r\nno colon here\r\nX-Empty:\r\n: no name\r\nX-B:  2 \r\n";
+  net::Request requestAgent = get;
+  requestAgent.agent = "Request/3.0";
+  requestAgent.headers = {{"X-A", "1"}};
 
-  FetchRequest emptyBlock = get;
-  emptyBlock.headers = "";
+  net::Request noAgent = get;
+  noAgent.headers = {{"X-A", "1"}};
 
-  FetchRequest ownHost = get;
-  ownHost.headers = "Host: kavoro.test";
+  net::Request brokenAgent = get;
+  brokenAgent.agent = "Broken/1.0\r\nX-Injected: 1";
+  brokenAgent.headers = {};
 
-  FetchRequest http10 = get;
-  http10.version = "HTTP/1.0";
-  http10.headers = "X-A: 1";
+  net::Request untidy = get;
+  untidy.headers = {{"X-A", "1"}, {"X-Empty", ""}, {"X-Blank", "  "}, {"X-B", " 2 "}};
 
-  FetchRequest odd = get;
-  odd.objectName = "/a b\t\x7f/\xd6\xd0?q=%41&r=\"<>{}|\\^`'#frag";
-  odd.headers = "X-A: 1";
+  net::Request noHeaders = get;
+  noHeaders.headers = {};
 
-  FetchRequest noSlash = get;
-  noSlash.objectName = "x?y=1";
-  noSlash.headers = "X-A: 1";
+  net::Request ownHost = get;
+  ownHost.headers = {{"Host", "kavoro.test"}};
 
-  FetchRequest bigPost = post;
+  net::Request odd = get;
+  odd.url = "{server}/a b\t\x7f/\xd6\xd0?q=%41&r=\"<>{}|\\^`'";
+  odd.headers = {{"X-A", "1"}};
+
+  net::Request fragment = get;
+  fragment.url = "{server}/a?b=1#part";
+  fragment.headers = {{"X-A", "1"}};
+
+  net::Request noPath = get;
+  noPath.url = "{server}?y=1";
+  noPath.headers = {{"X-A", "1"}};
+
+  net::Request bigPost = post;
   bigPost.body = std::string(2 * 1024 * 1024, 'b');
+
+  net::Request resumed = get;
+  resumed.headers = {{"X-A", "1"}};
+  resumed.resumeFrom = 1048576;
+  resumed.ifRange = "\"etag-1\"";
+
+  net::Request resumedByDate = resumed;
+  resumedByDate.ifRange = "Sat, 12 Dec 2026 10:00:00 GMT";
+
+  net::Request resumedUnconditionally = resumed;
+  resumedUnconditionally.ifRange = "";
 
   const std::string form =
       "Referer: http://kavoro.test/downcode.php\r\nAccept: */*\r\nAccept-Language: zh-cn\r\n"
       "Content-Type: application/x-www-form-urlencoded\r\n";
+  const std::string getLine = "GET /dd.php?file_key=aeea4f9608859d09&p=0 HTTP/1.1\r\nHost: {host}\r\n";
+  const std::string postLine = "POST /downcode.php HTTP/1.1\r\nHost: {host}\r\nUser-Agent: TestAgent/1.0\r\n";
   const WireCase cases[] = {
-      {"GET with the form headers", get,
-       "GET /dd.php?file_key=aeea4f9608859d09&p=0 HTTP/1.1\r\nHost: {host}\r\nUser-Agent: TestAgent/1.0\r\n" +
-           form + "\r\n",
-       ""},
-      {"POST with a body", post,
-       "POST /downcode.php HTTP/1.1\r\nHost: {host}\r\nUser-Agent: TestAgent/1.0\r\n" + form +
-           "Content-Length: 39\r\n\r\n",
+      {"GET with the form headers", get, getLine + "User-Agent: TestAgent/1.0\r\n" + form + "\r\n", ""},
+      {"POST with a body", post, postLine + form + "Content-Length: 39\r\n\r\n",
        "action=yz&id=aeea4f9608859d09&code=ab12"},
-      {"POST with an empty body", emptyPost,
-       "POST /downcode.php HTTP/1.1\r\nHost: {host}\r\nUser-Agent: TestAgent/1.0\r\n" + form +
-           "Content-Length: 0\r\n\r\n",
-       ""},
-      {"GET with a body", getWithBody,
-       "GET /dd.php?file_key=aeea4f9608859d09&p=0 HTTP/1.1\r\nHost: {host}\r\nUser-Agent: TestAgent/1.0\r\n" +
-           form + "Content-Length: 3\r\n\r\n",
+      {"POST with an empty body", emptyPost, postLine + form + "Content-Length: 0\r\n\r\n", ""},
+      {"POST without a body", postWithoutBody, postLine + form + "Content-Length: 0\r\n\r\n", ""},
+      {"GET with a body", getWithBody, getLine + "User-Agent: TestAgent/1.0\r\n" + form + "Content-Length: 3\r\n\r\n",
        "a=1"},
-      {"the block's own User-Agent", ownAgent,
-       "GET /dd.php?file_key=aeea4f9608859d09&p=0 HTTP/1.1\r\nHost: {host}\r\nUser-Agent: Own/2.0\r\n" + form +
-           "\r\n",
+      {"HEAD", head, "HEAD /dd.php?file_key=aeea4f9608859d09&p=0 HTTP/1.1\r\nHost: {host}\r\n"
+                     "User-Agent: TestAgent/1.0\r\nX-A: 1\r\n\r\n",
        ""},
-      {"a User-Agent line in lower case", lowerCaseAgent,
-       "GET /dd.php?file_key=aeea4f9608859d09&p=0 HTTP/1.1\r\nHost: {host}\r\nuser-agent: Own/2.0\r\n\r\n", ""},
-      {"no agent at all", noAgent,
-       "GET /dd.php?file_key=aeea4f9608859d09&p=0 HTTP/1.1\r\nHost: {host}\r\nX-A: 1\r\n\r\n", ""},
-      {"empty lines, lines without a name or colon, empty values", untidy,
-       "GET /dd.php?file_key=aeea4f9608859d09&p=0 HTTP/1.1\r\nHost: {host}\r\nUser-Agent: TestAgent/1.0\r\n"
-       "X-A: 1\r\nX-Empty:\r\nX-B:  2 \r\n\r\n",
-       ""},
-      {"an empty block", emptyBlock,
-       "GET /dd.php?file_key=aeea4f9608859d09&p=0 HTTP/1.1\r\nHost: {host}\r\nUser-Agent: TestAgent/1.0\r\n\r\n",
-       ""},
-      {"the block's own Host", ownHost,
+      {"the lines' own User-Agent", ownAgent, getLine + "User-Agent: Own/2.0\r\n" + form + "\r\n", ""},
+      {"a User-Agent line in lower case", lowerCaseAgent, getLine + "user-agent: Own/2.0\r\n\r\n", ""},
+      {"the request's agent over the client's", requestAgent,
+       getLine + "User-Agent: Request/3.0\r\nX-A: 1\r\n\r\n", ""},
+      {"no agent at all", noAgent, getLine + "X-A: 1\r\n\r\n", "", ""},
+      {"an agent with a line break stops at it", brokenAgent, getLine + "User-Agent: Broken/1.0\r\n\r\n", ""},
+      {"empty and blank values, spaces around a value", untidy,
+       getLine + "User-Agent: TestAgent/1.0\r\nX-A: 1\r\nX-Empty:\r\nX-Blank:\r\nX-B:  2 \r\n\r\n", ""},
+      {"no header lines", noHeaders, getLine + "User-Agent: TestAgent/1.0\r\n\r\n", ""},
+      {"the lines' own Host", ownHost,
        "GET /dd.php?file_key=aeea4f9608859d09&p=0 HTTP/1.1\r\nHost: kavoro.test\r\nUser-Agent: TestAgent/1.0\r\n\r\n",
        ""},
-      {"HTTP/1.0", http10,
-       "GET /dd.php?file_key=aeea4f9608859d09&p=0 HTTP/1.0\r\nHost: {host}\r\nUser-Agent: TestAgent/1.0\r\n"
-       "X-A: 1\r\n\r\n",
-       ""},
       {"bytes that may not stand in a request line", odd,
-       "GET /a%20b%09%7F/%D6%D0?q=%41&r=\"<>{}|\\^`'#frag HTTP/1.1\r\nHost: {host}\r\n"
+       "GET /a%20b%09%7F/%D6%D0?q=%41&r=\"<>{}|\\^`' HTTP/1.1\r\nHost: {host}\r\n"
        "User-Agent: TestAgent/1.0\r\nX-A: 1\r\n\r\n",
        ""},
-      {"an object name without a slash", noSlash,
-       "GET /x?y=1 HTTP/1.1\r\nHost: {host}\r\nUser-Agent: TestAgent/1.0\r\nX-A: 1\r\n\r\n", ""},
-      {"a body over a megabyte, without Expect", bigPost,
-       "POST /downcode.php HTTP/1.1\r\nHost: {host}\r\nUser-Agent: TestAgent/1.0\r\n" + form +
-           "Content-Length: 2097152\r\n\r\n",
-       bigPost.body},
+      {"a \"#\" in the target", fragment,
+       "GET /a?b=1%23part HTTP/1.1\r\nHost: {host}\r\nUser-Agent: TestAgent/1.0\r\nX-A: 1\r\n\r\n", ""},
+      {"a URL without a path", noPath, "GET /?y=1 HTTP/1.1\r\nHost: {host}\r\nUser-Agent: TestAgent/1.0\r\nX-A: 1\r\n\r\n",
+       ""},
+      {"a body over a megabyte, without Expect", bigPost, postLine + form + "Content-Length: 2097152\r\n\r\n",
+       bigPost.body.value()},
+      {"resumed while the ETag holds", resumed,
+       getLine + "User-Agent: TestAgent/1.0\r\nX-A: 1\r\nRange: bytes=1048576-\r\nIf-Range: \"etag-1\"\r\n\r\n", ""},
+      {"resumed while the date holds", resumedByDate,
+       getLine + "User-Agent: TestAgent/1.0\r\nX-A: 1\r\nRange: bytes=1048576-\r\n"
+                 "If-Range: Sat, 12 Dec 2026 10:00:00 GMT\r\n\r\n",
+       ""},
+      {"resumed without a condition", resumedUnconditionally,
+       getLine + "User-Agent: TestAgent/1.0\r\nX-A: 1\r\nRange: bytes=1048576-\r\n\r\n", ""},
   };
   for (const WireCase& c : cases) {
     SCOPED_TRACE(c.name);
     RawHttpServer server(RawHttpServer::Answer(kOk));
-    FetchRequest request = c.request;
-    request.port = server.Port();
-    FetchResult result = Fetch(request);
-    EXPECT_TRUE(result.sent) << result.error;
-    EXPECT_EQ(result.body, "ok");
+    net::Request request = c.request;
+    request.url = Replace(request.url, "{server}", server.Url(""));
+    net::ClientSettings settings = TestSettings();
+    settings.agent = c.clientAgent;
+    net::Result result = Fetch(request, settings);
+    ASSERT_TRUE(result) << Outcome(result);
+    EXPECT_EQ(result->body, request.method == net::Method::Head ? "" : "ok");
     auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].head, Replace(c.head, "{host}", "127.0.0.1:" + std::to_string(server.Port())));
@@ -148,35 +173,75 @@ TEST(InetWireTest, SendsExactlyTheRequestItIsGiven) {
   }
 }
 
+// Where a line break or a bad URL would have changed what the server reads,
+// nothing goes out at all.
+TEST(InetWireTest, ARequestThatCannotGoOutFailsBeforeAnythingIsSent) {
+  struct Case {
+    const char* name;
+    std::string url;  // "{port}" stands for the server's
+    std::vector<Header> headers;
+    std::string ifRange;
+  };
+  const Case cases[] = {
+      {"no scheme", "127.0.0.1:{port}/", {}, ""},
+      {"another scheme", "ftp://127.0.0.1:{port}/", {}, ""},
+      {"an empty URL", "", {}, ""},
+      {"a user in the authority", "http://user@127.0.0.1:{port}/", {}, ""},
+      {"a space in the host", "http://a b:{port}/", {}, ""},
+      {"a host of GBK bytes", "http://\xd6\xd0.test:{port}/", {}, ""},
+      {"port 0", "http://127.0.0.1:0/", {}, ""},
+      {"port 65536", "http://127.0.0.1:65536/", {}, ""},
+      {"a port that is no number", "http://127.0.0.1:port/", {}, ""},
+      {"CR LF in a value", "http://127.0.0.1:{port}/", {{"X-A", "1\r\nX-Injected: 1"}}, ""},
+      {"a lone LF in a value", "http://127.0.0.1:{port}/", {{"X-A", "1\nX-Injected: 1"}}, ""},
+      {"a lone CR in a value", "http://127.0.0.1:{port}/", {{"X-A", "1\r"}}, ""},
+      {"NUL in a value", "http://127.0.0.1:{port}/", {{"X-A", std::string("1\0" "2", 3)}}, ""},
+      {"an empty name", "http://127.0.0.1:{port}/", {{"", "1"}}, ""},
+      {"a name with a space", "http://127.0.0.1:{port}/", {{"X A", "1"}}, ""},
+      {"a name with a colon", "http://127.0.0.1:{port}/", {{"X-A:", "1"}}, ""},
+      {"a name with a line break", "http://127.0.0.1:{port}/", {{"X-A\r\nX-B", "1"}}, ""},
+      {"a line break in If-Range", "http://127.0.0.1:{port}/", {}, "\"e\"\r\nX-Injected: 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawHttpServer server(RawHttpServer::Answer(kOk));
+    net::Request request = Get(Replace(c.url, "{port}", std::to_string(server.Port())), c.headers);
+    if (!c.ifRange.empty()) {
+      request.resumeFrom = 10;
+      request.ifRange = c.ifRange;
+    }
+    net::Result result = Fetch(request);
+    EXPECT_EQ(Failure(result), ErrorCode::BadRequest) << Outcome(result);
+    EXPECT_EQ(server.Connections(), 0u);
+  }
+}
+
 TEST(InetWireTest, PlainHttpGoesThroughTheProxyOfTheList) {
   struct ProxyCase {
     const char* name;
     std::string list;  // "{proxy}" stands for the proxy's host and port
-    int port;
+    std::string url;
     std::string requestLine;
     std::string host;
   };
   const ProxyCase cases[] = {
-      {"http entry, default port", "http={proxy}", 80, "GET http://kavoro.test/a?b=1 HTTP/1.1", "kavoro.test"},
-      {"http entry, other port", "http={proxy}", 8080, "GET http://kavoro.test:8080/a?b=1 HTTP/1.1",
-       "kavoro.test:8080"},
-      {"bare entry", "{proxy}", 80, "GET http://kavoro.test/a?b=1 HTTP/1.1", "kavoro.test"},
-      {"among other entries", "ftp=10.0.0.1:21; http=http://{proxy} https=", 80,
+      {"http entry, default port", "http={proxy}", "http://kavoro.test/a?b=1", "GET http://kavoro.test/a?b=1 HTTP/1.1",
+       "kavoro.test"},
+      {"http entry, other port", "http={proxy}", "http://kavoro.test:8080/a?b=1",
+       "GET http://kavoro.test:8080/a?b=1 HTTP/1.1", "kavoro.test:8080"},
+      {"bare entry", "{proxy}", "http://kavoro.test/a?b=1", "GET http://kavoro.test/a?b=1 HTTP/1.1", "kavoro.test"},
+      {"among other entries", "ftp=10.0.0.1:21; http=http://{proxy} https=", "http://kavoro.test/a?b=1",
        "GET http://kavoro.test/a?b=1 HTTP/1.1", "kavoro.test"},
   };
   for (const ProxyCase& c : cases) {
     SCOPED_TRACE(c.name);
     RawHttpServer proxy(RawHttpServer::Answer(kOk));
-    FetchRequest request;
-    request.accessType = INTERNET_OPEN_TYPE_PROXY;
-    request.proxyList = Replace(c.list, "{proxy}", "127.0.0.1:" + std::to_string(proxy.Port()));
-    request.host = "kavoro.test";
-    request.port = c.port;
-    request.objectName = "/a?b=1";
-    request.headers = "X-A: 1";
-    FetchResult result = Fetch(request);
-    EXPECT_TRUE(result.sent) << result.error;
-    EXPECT_EQ(result.body, "ok");
+    net::ClientSettings settings = TestSettings();
+    settings.proxy = {net::ProxyRule::Kind::Given,
+                      Replace(c.list, "{proxy}", "127.0.0.1:" + std::to_string(proxy.Port()))};
+    net::Result result = Fetch(Get(c.url, {{"X-A", "1"}}), settings);
+    ASSERT_TRUE(result) << Outcome(result);
+    EXPECT_EQ(result->body, "ok");
     auto requests = proxy.Requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].head, c.requestLine + "\r\nHost: " + c.host +
@@ -188,14 +253,11 @@ TEST(InetWireTest, AnEmptyProxyEntryMeansADirectConnection) {
   for (const char* list : {"http=", "http= ", "", "https=127.0.0.1:1"}) {
     SCOPED_TRACE(list);
     RawHttpServer server(RawHttpServer::Answer(kOk));
-    FetchRequest request;
-    request.accessType = INTERNET_OPEN_TYPE_PROXY;
-    request.proxyList = list;
-    request.port = server.Port();
-    request.objectName = "/x";
-    FetchResult result = Fetch(request);
-    EXPECT_TRUE(result.sent) << result.error;
-    EXPECT_EQ(result.body, "ok");
+    net::ClientSettings settings = TestSettings();
+    settings.proxy = {net::ProxyRule::Kind::Given, list};
+    net::Result result = Fetch(Get(server.Url("/x")), settings);
+    ASSERT_TRUE(result) << Outcome(result);
+    EXPECT_EQ(result->body, "ok");
     auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].RequestLine(), "GET /x HTTP/1.1");

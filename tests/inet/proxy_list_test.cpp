@@ -4,6 +4,9 @@
 
 #include <string>
 
+using namespace kavoro;
+using namespace kavoro::net;
+
 namespace {
 
 TEST(ProxyListTest, ReadsEntriesPerScheme) {

@@ -148,6 +148,18 @@ RawHttpServer::Reply RawHttpServer::Answer(std::string bytes) {
   };
 }
 
+RawHttpServer::Reply RawHttpServer::Trickle(std::string head, std::string piece, std::chrono::milliseconds pause) {
+  return [head = std::move(head), piece = std::move(piece), pause](const RecordedRequest&,
+                                                                    RawConnection& connection) {
+    bool open = connection.Send(head);
+    while (open) {
+      std::this_thread::sleep_for(pause);
+      open = connection.Send(piece);
+    }
+    connection.Close();
+  };
+}
+
 std::string RawHttpServer::Url(std::string_view path) const {
   return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
 }

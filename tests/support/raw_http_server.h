@@ -61,6 +61,10 @@ class RawHttpServer {
 
   // A reply that sends these bytes to every request, then closes.
   static Reply Answer(std::string bytes);
+  // A reply that sends head, then piece after piece with a pause between,
+  // until the client goes away or the server stops: a slow body that is
+  // never done.
+  static Reply Trickle(std::string head, std::string piece, std::chrono::milliseconds pause);
 
   int Port() const { return port_; }
   // "http://127.0.0.1:PORT" followed by path.
