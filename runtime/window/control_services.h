@@ -18,3 +18,11 @@ void WriteControlText(const Control& control, const Text& text);
 // Replaces the picture of a picture box with the picture the bytes hold, or
 // with none when they hold no picture that the box can decode.
 void WriteControlPicture(const Control& control, const Bytes& bytes);
+
+enum class FocusSelection { Caret, AllText };
+
+// Puts the keyboard focus into the control; while its window is not active,
+// the window gives the control the focus when it is activated again. AllText
+// selects an edit box's whole text, so that screen readers read it out and
+// copying takes it.
+void FocusControl(const Control& control, FocusSelection selection = FocusSelection::Caret);
