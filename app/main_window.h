@@ -26,7 +26,9 @@ class MainWindow {
 
  private:
   // A refresh that a newer one makes useless is skipped: the last one wins.
+  // The new picture empties the code box.
   void RefreshCaptcha();
+  void OnDownloadIdFocused();
   // The button: while one resolution runs, the window is busy and a second
   // click cannot start another.
   void ResolveDownloadAddress();
@@ -37,6 +39,7 @@ class MainWindow {
   // Results that arrive after this object has gone are dropped.
   std::shared_ptr<int> alive_ = std::make_shared<int>();
   std::vector<ControlEvents> events_;
+  std::vector<KeyEvents> keys_;
   WindowForm form_;
   // Last, so that it ends first: no job runs once the rest is gone.
   JobQueue work_;
