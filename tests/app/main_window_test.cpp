@@ -357,7 +357,8 @@ TEST_F(MainWindowTest, EachOutcomeIsShownAsBefore) {
     Settle();
 
     EXPECT_EQ(messages, QStringList{c.message});
-    QTRY_COMPARE(QApplication::focusWidget(), Control(c.focused));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == Control(c.focused); }))
+        << "focused: " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "");
     EXPECT_EQ(AddressBox()->toPlainText(), "kept");
     EXPECT_EQ(IdBox()->text(), c.inputsEmptied ? "" : kDownloadId);
     EXPECT_EQ(CodeBox()->text().isEmpty(), c.inputsEmptied || c.codeEmptiedAndNewCaptcha);
