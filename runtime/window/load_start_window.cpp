@@ -30,12 +30,12 @@ bool IsValidForm(const WindowForm& form) {
     }
   }
   const auto isLabel = [&](std::string_view name) {
-    return std::any_of(form.controls.begin(), form.controls.end(),
-                       [&](const ControlForm& control) { return control.name == name && control.kind == ControlKind::Label; });
+    return std::any_of(form.controls.begin(), form.controls.end(), [&](const ControlForm& control) {
+      return control.name == name && control.kind == ControlKind::Label;
+    });
   };
-  const bool captionsAreLabels = std::all_of(form.controls.begin(), form.controls.end(), [&](const ControlForm& control) {
-    return control.caption.empty() || isLabel(control.caption);
-  });
+  const bool captionsAreLabels = std::all_of(form.controls.begin(), form.controls.end(),
+                                             [&](const ControlForm& c) { return c.caption.empty() || isLabel(c.caption); });
   const bool keysAreFunctionKeys = std::all_of(form.keys.begin(), form.keys.end(), [](const KeyEvents& key) {
     return key.functionKey >= 1 && key.functionKey <= 12;
   });
