@@ -3,8 +3,8 @@
 
 The program's window as a screen reader meets it: through AT-SPI, on a
 private X server and a private D-Bus session bus. The boxes and the captcha
-picture carry their names, the ID box is labelled by its caption, and the
-picture tells how to get a new one.
+picture carry their names and roles, the ID box is labelled by its caption,
+and the picture tells how to get a new one.
 
 Exits 77 (skipped) only when no session bus can be started.
 """
@@ -104,10 +104,9 @@ def main():
             by_name.setdefault(accessible.name, []).append(accessible)
 
         for name, role in [("下载ID", pyatspi.ROLE_TEXT), ("验证码", pyatspi.ROLE_TEXT),
-                           ("下载地址", pyatspi.ROLE_TEXT), ("验证码图片", None)]:
-            found = [a for a in by_name.get(name, []) if role is None or a.getRole() == role]
-            if not found:
-                failures.append("no control named %s%s" % (name, "" if role is None else " of role text"))
+                           ("下载地址", pyatspi.ROLE_TEXT), ("验证码图片", pyatspi.ROLE_IMAGE)]:
+            if not [a for a in by_name.get(name, []) if a.getRole() == role]:
+                failures.append("no %s named %s" % (pyatspi.Atspi.Role.get_name(role), name))
 
         id_boxes = [a for a in by_name.get("下载ID", []) if a.getRole() == pyatspi.ROLE_TEXT]
         labels = [target.name
