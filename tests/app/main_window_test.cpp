@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -482,10 +483,19 @@ TEST_F(MainWindowTest, WhileAResolutionRunsTheWindowLivesButTakesNoInput) {
   EXPECT_TRUE(IsWindowBusy("MainWindow"));
   ASSERT_NE(QApplication::overrideCursor(), nullptr);
   EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
-  // A second click, a key and a press on the picture go nowhere.
+  // A second click, a key, a press on the picture and dropped text go
+  // nowhere.
   QTest::mouseClick(Button(), Qt::LeftButton);
   QTest::keyClick(IdBox(), Qt::Key_X);
+  QTest::keyClick(IdBox(), Qt::Key_Return);
   QTest::mousePress(CaptchaBox(), Qt::LeftButton);
+  QMimeData dragged;
+  dragged.setText("dropped");
+  QDragEnterEvent enter(IdBox()->rect().center(), Qt::CopyAction, &dragged, Qt::LeftButton, {});
+  QApplication::sendEvent(IdBox(), &enter);
+  QDropEvent drop(QPointF(IdBox()->rect().center()), Qt::CopyAction, &dragged, Qt::LeftButton, {});
+  QApplication::sendEvent(IdBox(), &drop);
+  EXPECT_FALSE(enter.isAccepted());
   QTest::qWait(300);
   EXPECT_GE(ticks, 5) << "the event loop kept running";
   EXPECT_EQ(IdBox()->text(), kDownloadId);
