@@ -21,15 +21,16 @@ constexpr ControlForm kControls[] = {
     {.name = downloadIdCaption.name, .kind = ControlKind::Label, .left = 8, .top = 16, .width = 40, .height = 16,
      .text = "下载ID"},
     {.name = downloadIdBox.name, .kind = ControlKind::EditBox, .left = 51, .top = 10, .width = 155, .height = 25,
-     .text = "", .tabStop = true},
+     .text = "", .tabStop = true, .accessibleName = "下载ID", .caption = downloadIdCaption.name},
     {.name = addressBox.name, .kind = ControlKind::EditBox, .left = 5, .top = 172, .width = 224, .height = 112,
-     .text = "", .tabStop = true, .multiLine = true},
+     .text = "", .tabStop = true, .multiLine = true, .accessibleName = "下载地址"},
     {.name = refreshLabel.name, .kind = ControlKind::Label, .left = 20, .top = 99, .width = 68, .height = 19,
      .text = "刷新验证码", .fontPixelHeight = 12, .underline = true, .handCursor = true},
     {.name = captchaCodeBox.name, .kind = ControlKind::EditBox, .left = 117, .top = 63, .width = 86, .height = 32,
-     .text = "", .tabStop = true, .fontPixelHeight = 19},
+     .text = "", .tabStop = true, .fontPixelHeight = 19, .accessibleName = "验证码"},
     {.name = captchaPictureBox.name, .kind = ControlKind::PictureBox, .left = 19, .top = 64, .width = 85,
-     .height = 34, .text = "", .handCursor = true},
+     .height = 34, .text = "", .handCursor = true, .accessibleName = "验证码图片",
+     .accessibleDescription = "单击图片、单击“刷新验证码”或按 F5 可换一张验证码"},
     {.name = resolveButton.name, .kind = ControlKind::PushButton, .left = 16, .top = 128, .width = 192, .height = 40,
      .text = "获取下载地址", .tabStop = true},
 };
@@ -42,10 +43,17 @@ MainWindow::MainWindow(ServiceSession& session) : session_(session) {
   const Text host = session.ServiceHost();
   events_ = {
       {.control = helpLabel.name, .leftButtonPressed = [host](int, int, int) { ShowDownloadIdHelp(host); }},
-      {.control = downloadIdBox.name, .gotFocus = [this] { RefreshCaptcha(); }},
+      {.control = downloadIdBox.name,
+       .gotFocus = [this] { OnDownloadIdFocused(); },
+       .enterPressed = [this] { ResolveDownloadAddress(); }},
       {.control = refreshLabel.name, .leftButtonPressed = [this](int, int, int) { RefreshCaptcha(); }},
+      {.control = captchaCodeBox.name, .enterPressed = [this] { ResolveDownloadAddress(); }},
       {.control = captchaPictureBox.name, .leftButtonPressed = [this](int, int, int) { RefreshCaptcha(); }},
       {.control = resolveButton.name, .clicked = [this] { ResolveDownloadAddress(); }},
+  };
+  keys_ = {
+      {.functionKey = 1, .pressed = [host] { ShowDownloadIdHelp(host); }},
+      {.functionKey = 5, .pressed = [this] { RefreshCaptcha(); }},
   };
   form_ = {
       .name = kMainWindowName,
@@ -57,7 +65,16 @@ MainWindow::MainWindow(ServiceSession& session) : session_(session) {
       .created = OnMainWindowCreated,
       .controls = kControls,
       .events = events_,
+      .keys = keys_,
+      // The default GUI font the window was laid out for.
+      .guiFontPixelHeight = 12,
   };
+}
+
+// A code typed belongs to the captcha shown: coming back to the ID box must
+// not replace the picture under it.
+void MainWindow::OnDownloadIdFocused() {
+  if (TrimBothEnds(ReadControlText(captchaCodeBox)).View().empty()) RefreshCaptcha();
 }
 
 void MainWindow::RefreshCaptcha() {
@@ -68,7 +85,11 @@ void MainWindow::RefreshCaptcha() {
     const bool shown = picture != nullptr;
     // Handed over in the order the refreshes ran, so the picture shown last
     // is the one whose cookies the jar holds.
-    results_.Post([picture = std::move(picture)] { WriteControlPicture(captchaPictureBox, picture); });
+    results_.Post([picture = std::move(picture)] {
+      WriteControlPicture(captchaPictureBox, picture);
+      // Whatever was typed belonged to the picture just replaced.
+      WriteControlText(captchaCodeBox, Text());
+    });
     // After the picture is on its way, so that showing it waits for nothing.
     if (shown) (void)session_.PreconnectVerification();
   });
@@ -104,6 +125,7 @@ void MainWindow::ShowOutcome(const ResolutionOutcome& outcome) {
     case ResolutionKind::CodeRejected:
       ShowMessageBox("验证码过期或错误", 0);
       WriteControlText(captchaCodeBox, Text());
+      FocusControl(captchaCodeBox);
       RefreshCaptcha();
       return;
     case ResolutionKind::Unreachable:
@@ -112,6 +134,9 @@ void MainWindow::ShowOutcome(const ResolutionOutcome& outcome) {
       return;
     case ResolutionKind::Address:
       WriteControlText(addressBox, outcome.detail);
+      // Focused and selected, so that a screen reader reads it out and
+      // Ctrl+C copies it.
+      FocusControl(addressBox, FocusSelection::AllText);
       break;
     case ResolutionKind::PageWithoutAddress:
       ShowMessageBox(ConcatText("出现错误，错误原因为：\r\n", outcome.detail), 0);

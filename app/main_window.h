@@ -28,7 +28,9 @@ class MainWindow {
 
  private:
   // A refresh that a newer one makes useless is skipped: the last one wins.
+  // The new picture empties the code box.
   void RefreshCaptcha();
+  void OnDownloadIdFocused();
   // The button: while one resolution runs, the window is busy and a second
   // click cannot start another.
   void ResolveDownloadAddress();
@@ -37,6 +39,7 @@ class MainWindow {
   ServiceSession& session_;
   bool resolving_ = false;
   std::vector<ControlEvents> events_;
+  std::vector<KeyEvents> keys_;
   WindowForm form_;
   // Where the jobs' results come back to; what comes after this object has
   // gone is dropped.

@@ -23,6 +23,7 @@ test=(
   "${run[@]}" "${package[@]}"
   libgtest-dev libgmock-dev libbenchmark-dev libstb-dev libxcb1-dev
   x11-apps time desktop-file-utils appstream libssl-dev
+  dbus-daemon at-spi2-core python3-pyatspi
 )
 icon=(librsvg2-bin)
 fuzz=(build-essential cmake clang-14 libclang-rt-14-dev libpng-dev libjpeg-dev zlib1g-dev)

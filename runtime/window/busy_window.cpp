@@ -12,8 +12,8 @@ namespace kavoro {
 
 namespace {
 
-// Drops the input bound for a busy window's widgets; everything else (paint,
-// move, close, focus, timers) goes on.
+// Drops the input bound for a busy window's widgets, dragged data included;
+// everything else (paint, move, close, focus, timers) goes on.
 class InputBlocker : public QObject {
  public:
   std::vector<QWidget*> windows;
@@ -35,6 +35,10 @@ class InputBlocker : public QObject {
       case QEvent::TouchBegin:
       case QEvent::TouchUpdate:
       case QEvent::TouchEnd:
+      // A drop refused at its entry: the cursor tells the user so.
+      case QEvent::DragEnter:
+      case QEvent::DragMove:
+      case QEvent::Drop:
         break;
       default:
         return false;

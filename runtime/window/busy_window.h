@@ -7,8 +7,8 @@
 namespace kavoro {
 
 // On the window's thread: while a loaded window is busy, neither it nor its
-// controls take mouse, keyboard or wheel input, and the program shows the
-// busy cursor. Marking a window that is not loaded does nothing.
+// controls take mouse, keyboard or wheel input, nor drops, and the program
+// shows the busy cursor. Marking a window that is not loaded does nothing.
 void SetWindowBusy(std::string_view window, bool busy);
 bool IsWindowBusy(std::string_view window);
 

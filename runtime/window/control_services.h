@@ -34,4 +34,12 @@ std::shared_ptr<const ScreenPicture> DecodeForPictureBox(const Bytes& bytes);
 // none).
 void WriteControlPicture(const Control& control, std::shared_ptr<const ScreenPicture> picture);
 
+enum class FocusSelection { Caret, AllText };
+
+// Puts the keyboard focus into the control; while its window is not active,
+// the window gives the control the focus when it is activated again. AllText
+// selects an edit box's whole text, so that screen readers read it out and
+// copying takes it.
+void FocusControl(const Control& control, FocusSelection selection = FocusSelection::Caret);
+
 }  // namespace kavoro

@@ -23,6 +23,7 @@ struct ControlForm {
   bool visible = true;
   bool enabled = true;
   // Edit boxes and push buttons only: whether TAB stops on the control.
+  // TAB visits the stops by tab order, by place (top, then left) among equals.
   bool tabStop = false;
   int tabOrder = 0;
   // Edit boxes only: Enter breaks lines, the text wraps at the box's width.
@@ -33,6 +34,13 @@ struct ControlForm {
   int fontPixelHeight = 0;
   bool underline = false;
   bool handCursor = false;
+  // What screen readers say of the control (GBK); empty says nothing more
+  // than the control's kind and text.
+  std::string_view accessibleName = {};
+  std::string_view accessibleDescription = {};
+  // The form name of the label that captions this control, which screen
+  // readers read as labelling it; empty when none does.
+  std::string_view caption = {};
 };
 
 // The routines bound to one control's events. Each runs on the window's
@@ -46,6 +54,14 @@ struct ControlEvents {
   // from a popup of its own, such as its context menu.
   std::function<void()> gotFocus = nullptr;
   std::function<void()> clicked = nullptr;
+  // Single-line edit boxes: Enter, or the keypad's Enter, pressed in the box.
+  std::function<void()> enterPressed = nullptr;
+};
+
+// A function key (F1 to F12) pressed while the focus is in the window.
+struct KeyEvents {
+  int functionKey = 0;
+  std::function<void()> pressed = nullptr;
 };
 
 // A window with a fixed frame, centred on the screen when it is loaded.
@@ -59,6 +75,12 @@ struct WindowForm {
   void (*created)() = nullptr;
   std::span<const ControlForm> controls;  // in control order
   std::span<const ControlEvents> events;
+  std::span<const KeyEvents> keys = {};
+  // The character height in pixels of the default GUI font the form was laid
+  // out with: controls without a font of their own take the default face at
+  // this height, so that a larger system font cannot clip their texts. 0
+  // takes the system's font as it is.
+  int guiFontPixelHeight = 0;
 };
 
 // A control as the control services address it: its window's form name and

@@ -1,6 +1,7 @@
 #include "runtime/window/form_controls.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QTextDocument>
 #include <limits>
@@ -14,25 +15,35 @@ namespace kavoro {
 
 namespace {
 
-QFont ControlFont(const ControlForm& form) {
+QFont ControlFont(const ControlForm& form, int guiFontPixelHeight) {
   QFont font = QApplication::font();
-  if (form.fontPixelHeight > 0) {
-    font.setPixelSize(form.fontPixelHeight);
-    font.setWeight(QFont::Normal);
-  }
+  const int pixels = form.fontPixelHeight > 0 ? form.fontPixelHeight : guiFontPixelHeight;
+  if (pixels > 0) font.setPixelSize(pixels);
+  if (form.fontPixelHeight > 0) font.setWeight(QFont::Normal);
   font.setUnderline(form.underline);
   return font;
 }
 
-// White boxes whose selection shows only while they have the focus.
-void StyleEditBox(QWidget* box) {
+// White boxes whose selection shows only while they have the focus. Text
+// and background are both the form's, in every colour group: a theme that
+// set only one of them could make the text vanish.
+void StyleEditBox(QWidget* box, const ControlForm& form) {
   QPalette colours = box->palette();
-  colours.setColor(QPalette::Base, Qt::white);
+  const QColor text = QColor::fromRgb(form.textColour);
+  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    colours.setColor(group, QPalette::Base, Qt::white);
+    colours.setColor(group, QPalette::Text, text);
+  }
   for (auto group : {QPalette::Inactive, QPalette::Disabled}) {
     colours.setColor(group, QPalette::Highlight, Qt::white);
-    colours.setColor(group, QPalette::HighlightedText, colours.color(group, QPalette::Text));
+    colours.setColor(group, QPalette::HighlightedText, text);
   }
   box->setPalette(colours);
+}
+
+bool IsEnter(const QKeyEvent& key) {
+  return (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) &&
+         !(key.modifiers() & ~Qt::KeypadModifier);
 }
 
 QWidget* CreateEditBox(const ControlForm& form, const ControlEvents* events, QWidget* parent) {
@@ -44,13 +55,13 @@ QWidget* CreateEditBox(const ControlForm& form, const ControlEvents* events, QWi
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box->setTabChangesFocus(true);
     box->ShowText(GbkToQString(form.text));
-    StyleEditBox(box);
+    StyleEditBox(box, form);
     return box;
   }
   auto* box = new FormLineEdit(events, parent);
   box->setMaxLength(std::numeric_limits<int>::max());
   box->setText(GbkToQString(form.text));
-  StyleEditBox(box);
+  StyleEditBox(box, form);
   return box;
 }
 
@@ -64,7 +75,7 @@ QWidget* CreateLabel(const ControlForm& form, const ControlEvents* events, QWidg
 }
 
 QWidget* CreatePushButton(const ControlForm& form, const ControlEvents* events, QWidget* parent) {
-  auto* button = new QPushButton(GbkToQString(form.text), parent);
+  auto* button = new FormPushButton(GbkToQString(form.text), parent);
   button->setAutoDefault(false);
   button->setDefault(false);
   if (events && events->clicked) {
@@ -91,6 +102,25 @@ void FormLabel::mouseDoubleClickEvent(QMouseEvent* event) {
 void FormLineEdit::focusInEvent(QFocusEvent* event) {
   QLineEdit::focusInEvent(event);
   if (events_ && event->reason() != Qt::PopupFocusReason) DeliverEvent(events_->gotFocus);
+}
+
+void FormLineEdit::keyPressEvent(QKeyEvent* event) {
+  if (events_ && events_->enterPressed && IsEnter(*event)) {
+    event->accept();
+    DeliverEvent(events_->enterPressed);
+    return;
+  }
+  QLineEdit::keyPressEvent(event);
+}
+
+// Enter presses the focused button as Space does.
+void FormPushButton::keyPressEvent(QKeyEvent* event) {
+  if (IsEnter(*event)) {
+    event->accept();
+    click();
+    return;
+  }
+  QPushButton::keyPressEvent(event);
 }
 
 void FormTextEdit::ShowText(const QString& text) {
@@ -122,7 +152,8 @@ void FormTextEdit::focusInEvent(QFocusEvent* event) {
   if (events_ && event->reason() != Qt::PopupFocusReason) DeliverEvent(events_->gotFocus);
 }
 
-QWidget* CreateControl(const ControlForm& form, const ControlEvents* events, QWidget* parent) {
+QWidget* CreateControl(const ControlForm& form, const ControlEvents* events, int guiFontPixelHeight,
+                       QWidget* parent) {
   QWidget* control = nullptr;
   switch (form.kind) {
     case ControlKind::Label:
@@ -140,7 +171,9 @@ QWidget* CreateControl(const ControlForm& form, const ControlEvents* events, QWi
   }
   control->setObjectName(GbkToQString(form.name));
   control->setGeometry(form.left, form.top, form.width, form.height);
-  control->setFont(ControlFont(form));
+  control->setFont(ControlFont(form, guiFontPixelHeight));
+  control->setAccessibleName(GbkToQString(form.accessibleName));
+  control->setAccessibleDescription(GbkToQString(form.accessibleDescription));
   QPalette colours = control->palette();
   colours.setColor(QPalette::WindowText, QColor::fromRgb(form.textColour));
   control->setPalette(colours);

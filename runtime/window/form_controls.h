@@ -11,8 +11,9 @@
 namespace kavoro {
 
 // Creates the widget of a control in `parent`, placed and styled as the form
-// says. `events` may be null.
-QWidget* CreateControl(const ControlForm& form, const ControlEvents* events, QWidget* parent);
+// says, in the window's GUI font height (WindowForm). `events` may be null.
+QWidget* CreateControl(const ControlForm& form, const ControlEvents* events, int guiFontPixelHeight,
+                       QWidget* parent);
 
 class FormLabel : public QLabel {
  public:
@@ -32,9 +33,18 @@ class FormLineEdit : public QLineEdit {
 
  protected:
   void focusInEvent(QFocusEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   const ControlEvents* events_;
+};
+
+class FormPushButton : public QPushButton {
+ public:
+  FormPushButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 };
 
 // A multi-line box lays out at most kShownTextLimit characters of a text

@@ -5,9 +5,11 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QWindow>
 
+#include "runtime/window/event_delivery.h"
 #include "runtime/window/gbk_conversion.h"
 #include "runtime/window/message_loop.h"
 #include "runtime/window/window_registry.h"
@@ -85,6 +87,26 @@ void FormWindow::GiveFocusOnActivation() {
     target = FirstFocusControl();
   }
   if (target) target->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void FormWindow::FocusControl(QWidget* control) {
+  if (!isAncestorOf(control)) return;
+  // A message box that has just closed gives the activation back later,
+  // and with it the focus to the control remembered then.
+  if (!isActiveWindow()) remembered_ = control;
+  control->setFocus(Qt::OtherFocusReason);
+}
+
+void FormWindow::keyPressEvent(QKeyEvent* event) {
+  const int functionKey = event->key() - Qt::Key_F1 + 1;
+  for (const KeyEvents& key : form_.keys) {
+    if (key.functionKey == functionKey && event->modifiers() == Qt::NoModifier) {
+      event->accept();
+      DeliverEvent(key.pressed);
+      return;
+    }
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void FormWindow::RememberFocusOnDeactivation() {

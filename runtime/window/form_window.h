@@ -29,8 +29,14 @@ class FormWindow : public QWidget {
   // the later in control order among equals; null when there is none.
   QWidget* FirstFocusControl() const;
 
+  // Puts the focus into one of its controls; while the window is not active,
+  // that control is the one that gets the focus when it is activated again.
+  void FocusControl(QWidget* control);
+
  protected:
   bool event(QEvent* event) override;
+  // The function keys of the form, left over by the focused control.
+  void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 

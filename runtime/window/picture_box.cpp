@@ -1,5 +1,6 @@
 #include "runtime/window/picture_box.h"
 
+#include <QAccessibleWidget>
 #include <QPainter>
 
 #include "runtime/window/event_delivery.h"
@@ -85,6 +86,11 @@ void PictureBox::mousePressEvent(QMouseEvent* event) {
 void PictureBox::mouseDoubleClickEvent(QMouseEvent* event) {
   DeliverLeftButtonPressed(events_, *event, contentsRect().topLeft());
   QFrame::mouseDoubleClickEvent(event);
+}
+
+QAccessibleInterface* PictureBoxAccessible(const QString&, QObject* object) {
+  auto* box = dynamic_cast<PictureBox*>(object);
+  return box ? new QAccessibleWidget(box, QAccessible::Graphic) : nullptr;
 }
 
 }  // namespace kavoro

@@ -3,6 +3,7 @@
 // inside a single-line border, over the button-face background; animations
 // play on the window's thread, each frame for its delay.
 
+#include <QAccessible>
 #include <QFrame>
 #include <QImage>
 #include <QTimer>
@@ -54,6 +55,11 @@ class PictureBox : public QFrame {
   std::size_t frame_ = 0;
   QTimer animation_;
 };
+
+// The accessible interface of a picture box, for QAccessible::installFactory:
+// screen readers take the box for a picture, not for a frame. Null for any
+// other object.
+QAccessibleInterface* PictureBoxAccessible(const QString& className, QObject* object);
 
 // A frame without a delay of its own stays this long.
 inline constexpr int kDefaultFrameDelayHundredths = 10;

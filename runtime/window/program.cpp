@@ -14,6 +14,7 @@
 #include "runtime/window/exit_routines.h"
 #include "runtime/window/form_window.h"
 #include "runtime/window/message_loop.h"
+#include "runtime/window/picture_box.h"
 #include "runtime/window/runtime_error_box.h"
 #include "runtime/window/window_errors.h"
 #include "runtime/window/window_registry.h"
@@ -62,6 +63,7 @@ void InitRuntime() {
   qInstallMessageHandler(defaultMessageHandler);
   MarkWindowThread();
   QApplication::setQuitOnLastWindowClosed(false);
+  QAccessible::installFactory(PictureBoxAccessible);
   LoadToolkitTranslation();
 }
 

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -24,6 +25,8 @@
 #include <QWindow>
 
 #include <chrono>
+#include <cstdlib>
+#include <functional>
 #include <thread>
 #include <memory>
 
@@ -193,21 +196,21 @@ TEST_F(MainWindowTest, ControlsStandWhereTheFormPutsThemWithTheirTextsAndFonts) 
     const char* kind;
     QRect geometry;
     const char* text;
-    int fontPixels;  // 0: the default GUI font
+    int fontPixels;  // 12: the default GUI font the window was laid out for
     bool underline;
     bool red;
     Qt::CursorShape cursor;
     bool tabStop;
   } controls[] = {
-      {"标签4", "QLabel", {92, 288, 136, 16}, "kavoro取下载地址 v1.0", 0, false, false, Qt::ArrowCursor, false},
+      {"标签4", "QLabel", {92, 288, 136, 16}, "kavoro取下载地址 v1.0", 12, false, false, Qt::ArrowCursor, false},
       {"标签3", "QLabel", {80, 40, 88, 16}, "什么是下载ID？", 12, true, true, Qt::PointingHandCursor, false},
-      {"标签2", "QLabel", {8, 16, 40, 16}, "下载ID", 0, false, false, Qt::ArrowCursor, false},
-      {"编辑框3", "QLineEdit", {51, 10, 155, 25}, "", 0, false, false, Qt::IBeamCursor, true},
-      {"编辑框2", "QPlainTextEdit", {5, 172, 224, 112}, "", 0, false, false, Qt::IBeamCursor, true},
+      {"标签2", "QLabel", {8, 16, 40, 16}, "下载ID", 12, false, false, Qt::ArrowCursor, false},
+      {"编辑框3", "QLineEdit", {51, 10, 155, 25}, "", 12, false, false, Qt::IBeamCursor, true},
+      {"编辑框2", "QPlainTextEdit", {5, 172, 224, 112}, "", 12, false, false, Qt::IBeamCursor, true},
       {"标签1", "QLabel", {20, 99, 68, 19}, "刷新验证码", 12, true, false, Qt::PointingHandCursor, false},
       {"编辑框1", "QLineEdit", {117, 63, 86, 32}, "", 19, false, false, Qt::IBeamCursor, true},
-      {"图片框1", "PictureBox", {19, 64, 85, 34}, "", 0, false, false, Qt::PointingHandCursor, false},
-      {"按钮1", "QPushButton", {16, 128, 192, 40}, "获取下载地址", 0, false, false, Qt::ArrowCursor, true},
+      {"图片框1", "PictureBox", {19, 64, 85, 34}, "", 12, false, false, Qt::PointingHandCursor, false},
+      {"按钮1", "QPushButton", {16, 128, 192, 40}, "获取下载地址", 12, false, false, Qt::ArrowCursor, true},
   };
   const QList<QWidget*> children = window_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
   ASSERT_EQ(children.size(), std::size(controls));
@@ -230,13 +233,9 @@ TEST_F(MainWindowTest, ControlsStandWhereTheFormPutsThemWithTheirTextsAndFonts) 
     if (auto* button = qobject_cast<QPushButton*>(control)) text = button->text();
     EXPECT_EQ(text, QString::fromUtf8(c.text));
     const QFont font = control->font();
-    if (c.fontPixels > 0) {
-      EXPECT_EQ(font.pixelSize(), c.fontPixels);
-      EXPECT_EQ(font.family(), defaultFont.family());
-      EXPECT_EQ(font.weight(), QFont::Normal);
-    } else {
-      EXPECT_EQ(font, defaultFont);
-    }
+    EXPECT_EQ(font.pixelSize(), c.fontPixels);
+    EXPECT_EQ(font.family(), defaultFont.family());
+    EXPECT_EQ(font.weight(), QFont::Normal);
     EXPECT_EQ(font.underline(), c.underline);
     EXPECT_EQ(control->palette().color(QPalette::WindowText), c.red ? QColor(255, 0, 0) : QColor(0, 0, 0));
     // The edit boxes' I-beam is shown over their text area.
@@ -303,7 +302,9 @@ TEST_F(MainWindowTest, TheRightCodeShowsTheAddressAndEmptiesTheInputs) {
   EXPECT_EQ(IdBox()->text(), "");
   EXPECT_EQ(CodeBox()->text(), "");
   EXPECT_TRUE(messages.isEmpty());
-  EXPECT_EQ(QApplication::focusWidget(), Button());
+  // Focused with the address selected: read out, and copied by Ctrl+C.
+  EXPECT_EQ(QApplication::focusWidget(), AddressBox());
+  EXPECT_EQ(AddressBox()->textCursor().selectedText(), AddressBox()->toPlainText());
   EXPECT_FALSE(IsWindowBusy("MainWindow"));
   EXPECT_EQ(RequestCount("GET", "/downcode.php"), 1u) << "no refresh after a success";
 }
@@ -337,12 +338,13 @@ TEST_F(MainWindowTest, EachOutcomeIsShownAsBefore) {
     QString message;
     bool inputsEmptied;
     bool codeEmptiedAndNewCaptcha;
+    const char* focused;  // once the message box has closed
   };
   const Case cases[] = {
-      {"a rejected code", std::nullopt, false, QString::fromUtf8("验证码过期或错误"), false, true},
+      {"a rejected code", std::nullopt, false, QString::fromUtf8("验证码过期或错误"), false, true, "编辑框1"},
       {"a page without the anchor", Gbk("<html>文件不存在</html>"), true,
-       QString::fromUtf8("出现错误，错误原因为：\n<html>文件不存在</html>"), true, false},
-      {"an empty page", "", true, QString::fromUtf8("出现错误，错误原因为：\n"), true, false},
+       QString::fromUtf8("出现错误，错误原因为：\n<html>文件不存在</html>"), true, false, "按钮1"},
+      {"an empty page", "", true, QString::fromUtf8("出现错误，错误原因为：\n"), true, false, "按钮1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -357,10 +359,13 @@ TEST_F(MainWindowTest, EachOutcomeIsShownAsBefore) {
     standin->ClearRequests();
     AnswerNextMessageBox();
 
+    Button()->setFocus();
     Button()->click();
     Settle();
 
     EXPECT_EQ(messages, QStringList{c.message});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == Control(c.focused); }))
+        << "focused: " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "");
     EXPECT_EQ(AddressBox()->toPlainText(), "kept");
     EXPECT_EQ(IdBox()->text(), c.inputsEmptied ? "" : kDownloadId);
     EXPECT_EQ(CodeBox()->text().isEmpty(), c.inputsEmptied || c.codeEmptiedAndNewCaptcha);
@@ -485,10 +490,19 @@ TEST_F(MainWindowTest, WhileAResolutionRunsTheWindowLivesButTakesNoInput) {
   EXPECT_TRUE(IsWindowBusy("MainWindow"));
   ASSERT_NE(QApplication::overrideCursor(), nullptr);
   EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
-  // A second click, a key and a press on the picture go nowhere.
+  // A second click, a key, a press on the picture and dropped text go
+  // nowhere.
   QTest::mouseClick(Button(), Qt::LeftButton);
   QTest::keyClick(IdBox(), Qt::Key_X);
+  QTest::keyClick(IdBox(), Qt::Key_Return);
   QTest::mousePress(CaptchaBox(), Qt::LeftButton);
+  QMimeData dragged;
+  dragged.setText("dropped");
+  QDragEnterEvent enter(IdBox()->rect().center(), Qt::CopyAction, &dragged, Qt::LeftButton, {});
+  QApplication::sendEvent(IdBox(), &enter);
+  QDropEvent drop(QPointF(IdBox()->rect().center()), Qt::CopyAction, &dragged, Qt::LeftButton, {});
+  QApplication::sendEvent(IdBox(), &drop);
+  EXPECT_FALSE(enter.isAccepted());
   QTest::qWait(300);
   EXPECT_GE(ticks, 5) << "the event loop kept running";
   EXPECT_EQ(IdBox()->text(), kDownloadId);
@@ -665,6 +679,178 @@ TEST_F(MainWindowDeathTest, AMissingNetworkModuleIsARuntimeErrorNamingIt) {
       testing::ExitedWithCode(255),
       testing::HasSubstr("box \"错误\": 运行时出错!\n\n错误信息：无法找到指定DLL库文件“kavoro_network.so”中的输出命令“"
                          "kavoro_make_http_client”"));
+}
+
+TEST_F(MainWindowTest, ACodeTypedKeepsItsCaptchaAndARefreshEmptiesTheCodeBox) {
+  QWidget other;
+  other.resize(50, 50);
+  struct Case {
+    const char* name;
+    const char* typed;  // into the code box before the action
+    std::function<void()> act;
+    std::size_t captchaRequests;
+  };
+  const Case cases[] = {
+      {"focus into the ID box with a code typed", "ABCD", [&] { IdBox()->setFocus(); }, 0},
+      {"back from another window to the ID box with a code typed", "ABCD",
+       [&] {
+         IdBox()->setFocus();
+         other.show();
+         ASSERT_TRUE(ActivateAndWait(&other));
+         ASSERT_TRUE(ActivateAndWait(window_));
+         ASSERT_EQ(QApplication::focusWidget(), IdBox());
+       },
+       0},
+      {"focus into the ID box with the code box empty", "", [&] { IdBox()->setFocus(); }, 1},
+      {"focus into the ID box with blanks in the code box", "  ", [&] { IdBox()->setFocus(); }, 1},
+      {"a press on the refresh link", "ABCD", [&] { QTest::mousePress(Control("标签1"), Qt::LeftButton); }, 1},
+      {"a press on the picture", "ABCD", [&] { QTest::mousePress(CaptchaBox(), Qt::LeftButton); }, 1},
+      {"F5 in the code box", "ABCD", [&] { QTest::keyClick(CodeBox(), Qt::Key_F5); }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RefreshAndTypeTheCode(kDownloadId);
+    CodeBox()->setText(c.typed);
+    CodeBox()->setFocus();
+    const std::string sessionShown = CurrentSession();
+    standin->ClearRequests();
+
+    c.act();
+    Settle();
+
+    EXPECT_EQ(RequestCount("GET", "/downcode.php"), c.captchaRequests);
+    if (c.captchaRequests == 0) {
+      EXPECT_EQ(CodeBox()->text(), c.typed);
+      EXPECT_EQ(CurrentSession(), sessionShown);
+    } else {
+      EXPECT_EQ(CodeBox()->text(), "") << "the code typed belonged to the picture replaced";
+      EXPECT_NE(CurrentSession(), sessionShown);
+    }
+    EXPECT_TRUE(ShowsTheCaptchaOfTheJar());
+    other.hide();
+  }
+}
+
+TEST_F(MainWindowTest, EnterResolvesAsAClickDoesAndTheAddressIsFocusedSelected) {
+  struct Case {
+    const char* name;
+    const char* control;
+    Qt::Key key;
+    Qt::KeyboardModifiers keys;
+  };
+  const Case cases[] = {
+      {"Enter in the code box", "编辑框1", Qt::Key_Return, {}},
+      {"keypad Enter in the code box", "编辑框1", Qt::Key_Enter, Qt::KeypadModifier},
+      {"Enter in the ID box", "编辑框3", Qt::Key_Return, {}},
+      {"Enter on the focused button", "按钮1", Qt::Key_Return, {}},
+  };
+  const std::string address = standin->DirectAddress("127.0.0.1:" + std::to_string(standin->Port()), kDownloadId);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AddressBox()->clear();
+    RefreshAndTypeTheCode(kDownloadId);
+    Control(c.control)->setFocus();
+    Settle();
+
+    QTest::keyClick(Control(c.control), c.key, c.keys);
+    Settle();
+
+    EXPECT_EQ(AddressBox()->toPlainText().toStdString(), address);
+    EXPECT_EQ(IdBox()->text(), "");
+    EXPECT_EQ(CodeBox()->text(), "");
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(QApplication::focusWidget(), AddressBox());
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(AddressBox(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), address);
+  }
+}
+
+TEST_F(MainWindowTest, F1ShowsTheHelpWhereverTheFocusIs) {
+  for (const char* control : {"编辑框1", "按钮1", "编辑框2"}) {
+    SCOPED_TRACE(control);
+    Control(control)->setFocus();
+    messages.clear();
+    AnswerNextMessageBox();
+    QTest::keyClick(Control(control), Qt::Key_F1);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QString::fromUtf8("下载ID：\n"))) << messages[0].toStdString();
+  }
+  EXPECT_TRUE(standin->Requests().empty());
+}
+
+TEST_F(MainWindowTest, TabGoesDownTheWindow) {
+  IdBox()->setFocus();
+  QStringList visited;
+  for (int i = 0; i < 5; ++i) {
+    visited.push_back(QApplication::focusWidget()->objectName());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  EXPECT_EQ(visited, QStringList({QString::fromUtf8("编辑框3"), QString::fromUtf8("编辑框1"),
+                                  QString::fromUtf8("按钮1"), QString::fromUtf8("编辑框2"),
+                                  QString::fromUtf8("编辑框3")}));
+}
+
+// The application's palette or font for one test, and the window loaded
+// afresh under it.
+class MainWindowUnderSystemLook : public MainWindowTest {
+ protected:
+  void TearDown() override {
+    MainWindowTest::TearDown();
+    QApplication::setPalette(palette_);
+    QApplication::setFont(font_);
+  }
+  void Reload() {
+    CloseAllFormWindows();
+    LoadStartWindow(mainWindow_->Form());
+    window_ = FindFormWindow("MainWindow");
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
+  }
+
+ private:
+  const QPalette palette_ = QApplication::palette();
+  const QFont font_ = QApplication::font();
+};
+
+TEST_F(MainWindowUnderSystemLook, TypedTextShowsInEveryBoxUnderADarkTheme) {
+  // Light text on dark boxes: the theme's colours.
+  QApplication::setPalette(QPalette(QColor(40, 40, 40)));
+  ASSERT_NO_FATAL_FAILURE(Reload());
+  IdBox()->setText("WWWW");
+  CodeBox()->setText("WWWW");
+  AddressBox()->setPlainText("WWWW");
+  for (QWidget* box : {static_cast<QWidget*>(IdBox()), static_cast<QWidget*>(CodeBox()),
+                       static_cast<QWidget*>(AddressBox())}) {
+    SCOPED_TRACE(box->objectName().toStdString());
+    const QImage shot = box->grab().toImage();
+    // Right of the short text, inside the frame.
+    const QColor background = shot.pixelColor(shot.width() - 6, shot.height() / 2);
+    EXPECT_EQ(background, QColor(Qt::white));
+    int ink = 0;
+    for (int y = 3; y < shot.height() - 3; ++y) {
+      for (int x = 3; x < shot.width() - 3; ++x) {
+        const QColor pixel = shot.pixelColor(x, y);
+        ink += std::abs(pixel.lightness() - background.lightness()) > 128;
+      }
+    }
+    EXPECT_GE(ink, 20) << "the typed text cannot be told from the background";
+  }
+}
+
+TEST_F(MainWindowUnderSystemLook, TextsFitTheirControlsUnderALargerSystemFont) {
+  QFont large = QApplication::font();
+  large.setPointSize(12);
+  QApplication::setFont(large);
+  ASSERT_NO_FATAL_FAILURE(Reload());
+  for (const char* name : {"标签4", "标签3", "标签2", "标签1"}) {
+    SCOPED_TRACE(name);
+    auto* label = qobject_cast<QLabel*>(Control(name));
+    const QSize text = QFontMetrics(label->font()).size(Qt::TextSingleLine, label->text());
+    EXPECT_LE(text.width(), label->contentsRect().width()) << label->text().toStdString();
+    EXPECT_LE(text.height(), label->contentsRect().height()) << label->text().toStdString();
+  }
+  EXPECT_LE(Button()->sizeHint().width(), Button()->width());
+  EXPECT_LE(QFontMetrics(IdBox()->font()).height(), IdBox()->contentsRect().height());
 }
 
 TEST(HelpText, GivesAnExamplePageOnTheServiceHost) {

@@ -5,6 +5,7 @@
 
 #include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <string>
@@ -28,6 +29,8 @@ void PicturePressed(int x, int y, int keys) { handled.push_back("picture " + std
 void FirstFocused() { handled.push_back("focus first"); }
 void SecondFocused() { handled.push_back("focus second"); }
 void Clicked() { handled.push_back("clicked"); }
+void FirstEntered() { handled.push_back("enter first"); }
+void F5Pressed() { handled.push_back("F5"); }
 
 constexpr ControlForm kControls[] = {
     {.name = "label", .kind = ControlKind::Label, .left = 4, .top = 4, .width = 80, .height = 16, .text = "label"},
@@ -42,12 +45,13 @@ constexpr ControlForm kControls[] = {
 const ControlEvents kEvents[] = {
     {.control = "label", .leftButtonPressed = LabelPressed},
     {.control = "picture", .leftButtonPressed = PicturePressed},
-    {.control = "first", .gotFocus = FirstFocused},
+    {.control = "first", .gotFocus = FirstFocused, .enterPressed = FirstEntered},
     {.control = "second", .gotFocus = SecondFocused},
     {.control = "button", .clicked = Clicked},
 };
+const KeyEvents kKeys[] = {{.functionKey = 5, .pressed = F5Pressed}};
 const WindowForm kForm{.name = "events", .caption = "events", .outerWidth = 200, .outerHeight = 160,
-                       .created = Created, .controls = kControls, .events = kEvents};
+                       .created = Created, .controls = kControls, .events = kEvents, .keys = kKeys};
 
 class PaintCounter : public QObject {
  public:
@@ -121,6 +125,34 @@ TEST_F(EventDelivery, ClickedFiresWhenTheButtonIsReleased) {
   EXPECT_THAT(handled, testing::ElementsAre("clicked", "clicked"));
 }
 
+TEST_F(EventDelivery, EnterAndFunctionKeysReachTheirRoutinesWhereverTheFocusIs) {
+  struct Case {
+    const char* focused;
+    Qt::Key key;
+    Qt::KeyboardModifiers keys;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"first", Qt::Key_Return, {}, {"enter first"}},
+      {"first", Qt::Key_Enter, Qt::KeypadModifier, {"enter first"}},
+      {"first", Qt::Key_Return, Qt::ControlModifier, {}},
+      {"second", Qt::Key_Return, {}, {}},  // no routine bound
+      {"button", Qt::Key_Return, {}, {"clicked"}},
+      {"button", Qt::Key_Enter, Qt::KeypadModifier, {"clicked"}},
+      {"first", Qt::Key_F5, {}, {"F5"}},
+      {"button", Qt::Key_F5, {}, {"F5"}},
+      {"first", Qt::Key_F5, Qt::ShiftModifier, {}},
+      {"first", Qt::Key_F6, {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.focused) + " " + QKeySequence(c.key | c.keys).toString().toStdString());
+    Control(c.focused)->setFocus();
+    handled.clear();
+    QTest::keyClick(Control(c.focused), c.key, c.keys);
+    EXPECT_EQ(handled, c.expected);
+  }
+  EXPECT_EQ(qobject_cast<QLineEdit*>(Control("first"))->text(), "") << "Enter typed nothing";
+}
+
 TEST_F(EventDelivery, GotFocusFiresEachTimeTheFocusArrives) {
   handled.clear();
   Control("first")->setFocus();
@@ -160,6 +192,9 @@ TEST_F(EventDelivery, ABusyWindowTakesNoInputButPaintsAndCloses) {
   QTest::mousePress(Control("label"), Qt::LeftButton);
   QTest::keyClicks(Control("first"), "typed");
   QTest::keyClick(Control("button"), Qt::Key_Space);
+  QTest::keyClick(Control("button"), Qt::Key_Return);
+  QTest::keyClick(Control("first"), Qt::Key_Return);
+  QTest::keyClick(Control("first"), Qt::Key_F5);
   EXPECT_THAT(handled, testing::IsEmpty());
   EXPECT_EQ(qobject_cast<QLineEdit*>(Control("first"))->text(), "");
   int painted = 0;
@@ -179,6 +214,29 @@ TEST_F(EventDelivery, ABusyWindowTakesNoInputButPaintsAndCloses) {
   CloseFormWindow("events");
   EXPECT_FALSE(IsWindowBusy("events"));
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(EventDelivery, ABusyWindowRefusesDroppedTextThatItTakesOtherwise) {
+  auto* first = qobject_cast<QLineEdit*>(Control("first"));
+  const QPoint at = first->rect().center();
+  QMimeData dragged;
+  dragged.setText("dropped");
+  // Whether the box takes the drag at its entry, and what the drop leaves.
+  auto dropInto = [&] {
+    QDragEnterEvent enter(at, Qt::CopyAction, &dragged, Qt::LeftButton, {});
+    QApplication::sendEvent(first, &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &dragged, Qt::LeftButton, {});
+    QApplication::sendEvent(first, &drop);
+    return enter.isAccepted();
+  };
+
+  SetWindowBusy("events", true);
+  EXPECT_FALSE(dropInto());
+  EXPECT_EQ(first->text(), "");
+
+  SetWindowBusy("events", false);
+  EXPECT_TRUE(dropInto());
+  EXPECT_EQ(first->text(), "dropped");
 }
 
 TEST_F(EventDelivery, ReactivatingTheWindowGivesTheFocusBackAndFiresAgain) {

@@ -103,4 +103,34 @@ TEST_F(FocusRule, TabVisitsTheTabStopsByTabOrder) {
   EXPECT_EQ(visited, (std::vector<QString>{"one", "two", "three"}));
 }
 
+// Equal tab orders, listed out of place: TAB reads the window top to bottom,
+// left to right within a row.
+constexpr ControlForm kOutOfPlace[] = {
+    {.name = "top", .kind = K::EditBox, .left = 60, .top = 0, .width = 50, .height = 20, .text = "", .tabStop = true},
+    {.name = "bottom", .kind = K::EditBox, .left = 0, .top = 90, .width = 50, .height = 20, .text = "",
+     .tabStop = true},
+    {.name = "middle right", .kind = K::EditBox, .left = 60, .top = 40, .width = 50, .height = 20, .text = "",
+     .tabStop = true},
+    {.name = "button", .kind = K::PushButton, .left = 0, .top = 65, .width = 50, .height = 20, .text = "b",
+     .tabStop = true},
+    {.name = "middle left", .kind = K::EditBox, .left = 0, .top = 40, .width = 50, .height = 20, .text = "",
+     .tabStop = true},
+};
+
+const WindowForm kPlaces{.name = "places", .caption = "places", .outerWidth = 120, .outerHeight = 150,
+                         .controls = kOutOfPlace, .events = {}};
+
+TEST_F(FocusRule, TabVisitsEqualOrdersByPlaceWhileTheFirstFocusStaysTheLatest) {
+  LoadStartWindow(kPlaces);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(FindFormWindow("places")));
+  EXPECT_EQ(QApplication::focusWidget()->objectName(), "middle left") << "the latest in control order";
+  FindControl("places", "top")->setFocus();
+  std::vector<QString> visited;
+  for (int i = 0; i < 6; ++i) {
+    visited.push_back(QApplication::focusWidget()->objectName());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  EXPECT_EQ(visited, (std::vector<QString>{"top", "middle left", "middle right", "button", "bottom", "top"}));
+}
+
 }  // namespace

@@ -176,11 +176,28 @@ TEST_F(ProgramDeathTest, AFormThatCannotBeLoadedIsARuntimeError) {
       {.name = "twin", .kind = ControlKind::Label, .left = 0, .top = 10, .width = 10, .height = 10, .text = ""},
   };
   static const ControlEvents kStray[] = {{.control = "nowhere", .clicked = [] {}}};
+  // A caption must be a label of the form.
+  static constexpr ControlForm kCaptionedByABox[] = {
+      {.name = "box", .kind = ControlKind::EditBox, .left = 0, .top = 0, .width = 10, .height = 10, .text = ""},
+      {.name = "captioned", .kind = ControlKind::EditBox, .left = 0, .top = 10, .width = 10, .height = 10,
+       .text = "", .caption = "box"},
+  };
+  static constexpr ControlForm kCaptionedByNothing[] = {
+      {.name = "captioned", .kind = ControlKind::EditBox, .left = 0, .top = 10, .width = 10, .height = 10,
+       .text = "", .caption = "nowhere"},
+  };
+  static const KeyEvents kNoFunctionKey[] = {{.functionKey = 13, .pressed = [] {}}};
   const WindowForm twins{.name = "twins", .caption = "", .outerWidth = 50, .outerHeight = 50, .controls = kTwins,
                          .events = {}};
   const WindowForm stray{.name = "stray", .caption = "", .outerWidth = 50, .outerHeight = 50,
                          .controls = kControls, .events = kStray};
-  for (const WindowForm* form : {&twins, &stray}) {
+  const WindowForm captionedByABox{.name = "captioned by a box", .caption = "", .outerWidth = 50,
+                                   .outerHeight = 50, .controls = kCaptionedByABox, .events = {}};
+  const WindowForm captionedByNothing{.name = "captioned by nothing", .caption = "", .outerWidth = 50,
+                                      .outerHeight = 50, .controls = kCaptionedByNothing, .events = {}};
+  const WindowForm f13{.name = "F13", .caption = "", .outerWidth = 50, .outerHeight = 50, .controls = kControls,
+                       .events = {}, .keys = kNoFunctionKey};
+  for (const WindowForm* form : {&twins, &stray, &captionedByABox, &captionedByNothing, &f13}) {
     SCOPED_TRACE(std::string(form->name));
     EXPECT_EXIT(
         {

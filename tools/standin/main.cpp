@@ -11,6 +11,12 @@
 
 #include "tools/standin/standin_server.h"
 
+namespace kavoro {
+
+using namespace kavoro;
+
+}  // namespace kavoro
+
 using namespace kavoro;
 
 int main(int argc, char** argv) {
