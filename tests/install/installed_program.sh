@@ -14,6 +14,20 @@ usr=$root/usr
 
 desktop-file-validate "$usr/share/applications/com.kavoro.kavoro.desktop"
 appstreamcli validate --no-net --pedantic "$usr/share/metainfo/com.kavoro.kavoro.metainfo.xml"
+# Both speak Chinese and English: a menu or a software centre finds the
+# program by its name, summary and keywords in either language.
+entry=$usr/share/applications/com.kavoro.kavoro.desktop
+metainfo=$usr/share/metainfo/com.kavoro.kavoro.metainfo.xml
+for lang in zh_CN en; do
+  for key in Name GenericName Comment Keywords; do
+    grep -q "^$key\[$lang\]=." "$entry" || { echo "the desktop entry has no $key[$lang]" >&2; exit 1; }
+  done
+  for element in name summary keyword; do
+    grep -q "<$element xml:lang=\"$lang\">" "$metainfo" || { echo "the metainfo has no $element in $lang" >&2; exit 1; }
+  done
+done
+grep -q '^Keywords\[zh_CN\]=.*验证码' "$entry" || { echo "the desktop entry's Chinese keywords lack 验证码" >&2; exit 1; }
+grep -q '<project_license>MIT</project_license>' "$metainfo" || { echo "the metainfo names no MIT licence" >&2; exit 1; }
 # The whole tree: the metainfo's launchable names an installed desktop entry.
 appstreamcli validate-tree --no-net "$root/usr"
 
