@@ -77,6 +77,6 @@ std::string UsageText(const Text& serviceHost, const Text& serviceWwwHost) {
          "  --version                       the program's version\n";
 }
 
-std::string VersionText() { return "kavoro 1.0\n"; }
+std::string VersionText() { return "kavoro " KAVORO_VERSION "\n"; }
 
 }  // namespace kavoro

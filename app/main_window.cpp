@@ -15,7 +15,7 @@ constexpr std::uint32_t kRed = 0xFF0000;
 // In control order, which the focus rule follows.
 constexpr ControlForm kControls[] = {
     {.name = signatureLabel.name, .kind = ControlKind::Label, .left = 92, .top = 288, .width = 136, .height = 16,
-     .text = "kavoro取下载地址 v1.0"},
+     .text = "kavoro取下载地址 " KAVORO_VERSION},
     {.name = helpLabel.name, .kind = ControlKind::Label, .left = 80, .top = 40, .width = 88, .height = 16,
      .text = "什么是下载ID？", .textColour = kRed, .fontPixelHeight = 12, .underline = true, .handCursor = true},
     {.name = downloadIdCaption.name, .kind = ControlKind::Label, .left = 8, .top = 16, .width = 40, .height = 16,

@@ -10,7 +10,10 @@ kavoro_gbk_literals(kavoro_http_request)
 set_target_properties(kavoro_text kavoro_net_api kavoro_inet PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 include(GNUInstallDirs)
-set(KAVORO_NETWORK_MODULE_DIR ${CMAKE_INSTALL_LIBDIR}/kavoro)
+# A private folder two levels below lib/: CPack's .deb runs ldconfig on
+# install and removal for a shared object in lib/ or a folder right below it
+# (taken for a multiarch folder), and a module is no library of the system.
+set(KAVORO_NETWORK_MODULE_DIR ${CMAKE_INSTALL_LIBDIR}/kavoro/modules)
 # Where the module is, seen from the program's folder: the same in the build
 # tree as once installed.
 file(RELATIVE_PATH network_module_from_program

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
-#include <QLocale>
 #include <QTranslator>
 #include <atomic>
 #include <cstdio>
@@ -37,11 +36,16 @@ void ReportFatalMessage(QtMsgType type, const QMessageLogContext& context, const
   defaultMessageHandler(type, context, message);
 }
 
+// The window speaks Chinese, so Qt's own texts (the buttons of a message
+// box, a text box's context menu) do too, whatever the system's locale.
 void LoadToolkitTranslation() {
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
   auto* translator = new QTranslator(QCoreApplication::instance());
-  if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+  if (translator->load(QStringLiteral("qtbase_zh_CN"), folder)) {
     QCoreApplication::installTranslator(translator);
+  } else {
+    std::fprintf(stderr, "kavoro: Qt's Chinese texts (qtbase_zh_CN.qm) are not in %s; Qt's buttons stay in English\n",
+                 folder.toLocal8Bit().constData());
   }
 }
 
@@ -64,6 +68,10 @@ void InitRuntime() {
   MarkWindowThread();
   QApplication::setQuitOnLastWindowClosed(false);
   QAccessible::installFactory(PictureBoxAccessible);
+  // The name of the desktop entry (desktop/com.kavoro.kavoro.desktop): under
+  // Wayland it is the windows' app_id, by which the desktop finds the
+  // entry's name and icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral("com.kavoro.kavoro"));
   LoadToolkitTranslation();
 }
 

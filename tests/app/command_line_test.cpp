@@ -83,7 +83,7 @@ TEST(CommandLine, HelpAndVersionAreAnsweredAndEndWithTheirStatus) {
   };
   const Case cases[] = {
       {{"kavoro", "--service-host", "127.0.0.1:9", "--help"}, 0, "http://127.0.0.1:9/file/aeea4f9608859d09.html", ""},
-      {{"kavoro", "--version"}, 0, "kavoro 1.0\n", ""},
+      {{"kavoro", "--version"}, 0, "kavoro 1.0.0\n", ""},
       {{"kavoro", "--frobnicate"}, 2, "", "kavoro: unknown option '--frobnicate'\nTry 'kavoro --help'.\n"},
       {{"kavoro", "--service-www-host", "a:b"}, 2, "", "malformed host 'a:b'"},
   };

@@ -202,7 +202,7 @@ TEST_F(MainWindowTest, ControlsStandWhereTheFormPutsThemWithTheirTextsAndFonts) 
     Qt::CursorShape cursor;
     bool tabStop;
   } controls[] = {
-      {"标签4", "QLabel", {92, 288, 136, 16}, "kavoro取下载地址 v1.0", 12, false, false, Qt::ArrowCursor, false},
+      {"标签4", "QLabel", {92, 288, 136, 16}, "kavoro取下载地址 1.0.0", 12, false, false, Qt::ArrowCursor, false},
       {"标签3", "QLabel", {80, 40, 88, 16}, "什么是下载ID？", 12, true, true, Qt::PointingHandCursor, false},
       {"标签2", "QLabel", {8, 16, 40, 16}, "下载ID", 12, false, false, Qt::ArrowCursor, false},
       {"编辑框3", "QLineEdit", {51, 10, 155, 25}, "", 12, false, false, Qt::IBeamCursor, true},

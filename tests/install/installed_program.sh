@@ -13,7 +13,21 @@ DESTDIR="$root" cmake --install "$build" --prefix /usr > /dev/null
 usr=$root/usr
 
 desktop-file-validate "$usr/share/applications/com.kavoro.kavoro.desktop"
-appstreamcli validate --no-net "$usr/share/metainfo/com.kavoro.kavoro.metainfo.xml"
+appstreamcli validate --no-net --pedantic "$usr/share/metainfo/com.kavoro.kavoro.metainfo.xml"
+# Both speak Chinese and English: a menu or a software centre finds the
+# program by its name, summary and keywords in either language.
+entry=$usr/share/applications/com.kavoro.kavoro.desktop
+metainfo=$usr/share/metainfo/com.kavoro.kavoro.metainfo.xml
+for lang in zh_CN en; do
+  for key in Name GenericName Comment Keywords; do
+    grep -q "^$key\[$lang\]=." "$entry" || { echo "the desktop entry has no $key[$lang]" >&2; exit 1; }
+  done
+  for element in name summary keyword; do
+    grep -q "<$element xml:lang=\"$lang\">" "$metainfo" || { echo "the metainfo has no $element in $lang" >&2; exit 1; }
+  done
+done
+grep -q '^Keywords\[zh_CN\]=.*验证码' "$entry" || { echo "the desktop entry's Chinese keywords lack 验证码" >&2; exit 1; }
+grep -q '<project_license>MIT</project_license>' "$metainfo" || { echo "the metainfo names no MIT licence" >&2; exit 1; }
 # The whole tree: the metainfo's launchable names an installed desktop entry.
 appstreamcli validate-tree --no-net "$root/usr"
 
@@ -24,8 +38,18 @@ for size in 16 24 32 48 64 128 256; do
 done
 grep -q "<svg" "$icons/scalable/apps/kavoro.svg"
 # The network layer, where the installed program looks for it.
-modules=$(find "$usr/lib" -path '*/kavoro/kavoro_network.so')
+modules=$(find "$usr/lib" -path '*/kavoro/modules/kavoro_network.so')
 [ -n "$modules" ] || { echo "the network module is not installed" >&2; exit 1; }
+
+# The manual page shows, without a warning from man, and names every option
+# that --help names.
+page=$usr/share/man/man1/kavoro.1.gz
+manual=$(MANWIDTH=80 man --warnings -l "$page" 2> "$root/man.log")
+[ ! -s "$root/man.log" ] || { echo "man warns about the manual page:" >&2; cat "$root/man.log" >&2; exit 1; }
+grep -q '^NAME' <<< "$manual" || { echo "man -l shows no manual page: $manual" >&2; exit 1; }
+for option in $("$usr/bin/kavoro" --help | grep -oE -- '(^| )--?[a-z][a-z-]*' | sort -u); do
+  grep -q -- "$option" <<< "$manual" || { echo "the manual page lacks $option, which --help names" >&2; exit 1; }
+done
 
 # The program is built for the real service, and nothing it does may reach
 # it from a test: its hosts are a loopback port where nothing listens.
