@@ -30,7 +30,7 @@ inline constexpr char DefaultUserAgent[] =
 //
 // Without a proxy supplied, the proxies of the environment apply (http_proxy,
 // https_proxy, no_proxy); a supplied one serves every host. A redirect that
-// leaves the site, or goes from https to http, carries no Cookie and no
+// leaves the site or changes the scheme or the port carries no Cookie and no
 // Authorization line of extraHeaders.
 //
 // When the client cannot even be set up for the request the result is empty

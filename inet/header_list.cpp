@@ -16,6 +16,15 @@ bool Append(curl_slist*& list, const std::string& line) {
   return true;
 }
 
+// The first line of block without its CR LF; block then starts after them.
+// Only CR LF ends a line: a bare CR or LF is part of the line it stands in.
+std::string_view NextLine(std::string_view& block) {
+  const std::size_t end = block.find("\r\n");
+  const std::string_view line = block.substr(0, end);
+  block = end == std::string_view::npos ? std::string_view() : block.substr(end + 2);
+  return line;
+}
+
 bool IsBlank(std::string_view text) { return text.find_first_not_of(" \t") == std::string_view::npos; }
 
 bool IsCredential(std::string_view line) {
@@ -32,10 +41,8 @@ bool IsCredential(std::string_view line) {
 curl_slist* HeaderList(std::string_view block) {
   curl_slist* list = nullptr;
   while (!block.empty()) {
-    std::size_t end = block.find('\n');
-    std::string_view line = block.substr(0, end);
-    block = end == std::string_view::npos ? std::string_view() : block.substr(end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::string_view line = NextLine(block);
+    if (line.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) continue;
 
     std::size_t colon = line.find(':');
     if (colon == std::string_view::npos || colon == 0) continue;
@@ -54,10 +61,9 @@ curl_slist* HeaderList(std::string_view block) {
 std::string WithoutCredentials(std::string_view block) {
   std::string kept;
   while (!block.empty()) {
-    std::size_t end = block.find('\n');
-    std::string_view line = block.substr(0, end == std::string_view::npos ? block.size() : end + 1);
-    block.remove_prefix(line.size());
-    if (!IsCredential(line)) kept += line;
+    const std::size_t before = block.size();
+    std::string_view line = NextLine(block);
+    if (!IsCredential(line)) kept.append(line.data(), before - block.size());
   }
   return kept;
 }

@@ -14,6 +14,7 @@ namespace {
 struct UrlParts {
   std::string scheme;
   std::string host;  // lower case, without a final dot
+  std::string port;  // the scheme's default when the URL names none
 };
 
 bool ReadUrl(std::string_view text, UrlParts& parts) {
@@ -21,17 +22,21 @@ bool ReadUrl(std::string_view text, UrlParts& parts) {
   if (!url || curl_url_set(url.get(), CURLUPART_URL, std::string(text).c_str(), 0) != CURLUE_OK) return false;
   char* scheme = nullptr;
   char* host = nullptr;
+  char* port = nullptr;
   bool ok = curl_url_get(url.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-            curl_url_get(url.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK;
+            curl_url_get(url.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+            curl_url_get(url.get(), CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK;
   if (ok) {
     parts.scheme = scheme;
     parts.host = host;
+    parts.port = port;
     std::transform(parts.host.begin(), parts.host.end(), parts.host.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (!parts.host.empty() && parts.host.back() == '.') parts.host.pop_back();
   }
   curl_free(scheme);
   curl_free(host);
+  curl_free(port);
   return ok && !parts.host.empty();
 }
 
@@ -58,7 +63,7 @@ bool MayCarryCredentials(std::string_view firstUrl, std::string_view nextUrl) {
   UrlParts first;
   UrlParts next;
   if (!ReadUrl(firstUrl, first) || !ReadUrl(nextUrl, next)) return false;
-  if (first.scheme == "https" && next.scheme != "https") return false;
+  if (first.scheme != next.scheme || first.port != next.port) return false;
   if (first.host == next.host) return true;
   if (StandsAlone(first.host) || StandsAlone(next.host)) return false;
   const psl_ctx_t* list = SuffixList();

@@ -1,6 +1,6 @@
 // Which redirects carry the caller's Cookie and Authorization lines: only
-// those that stay on the site of the first request, and never from https to
-// http. Every other line goes on as it was.
+// those that stay on the site, scheme and port of the first request. Every
+// other line goes on as it was.
 
 #include <gtest/gtest.h>
 
@@ -25,12 +25,15 @@ TEST(SameSiteTest, CredentialsFollowOnlyWithinTheSite) {
     bool carry;
   };
   const Case cases[] = {
-      {"http://127.0.0.1:8080/", "http://127.0.0.1:9090/x", true},
+      {"http://127.0.0.1:8080/", "http://127.0.0.1:8080/x", true},
+      {"http://127.0.0.1:8080/", "http://127.0.0.1:9090/x", false},
       {"http://127.0.0.1/", "http://localhost/", false},
       {"http://127.0.0.1/", "http://127.0.0.2/", false},
-      {"http://localhost/", "http://localhost:81/", true},
+      {"http://localhost/", "http://localhost:80/", true},
+      {"http://localhost/", "http://localhost:81/", false},
       {"http://intranet/", "http://intranet2/", false},
-      {"http://[::1]:80/", "http://[::1]:81/", true},
+      {"http://[::1]:80/", "http://[::1]/", true},
+      {"http://[::1]:80/", "http://[::1]:81/", false},
       {"http://[::1]/", "http://[::2]/", false},
       {"http://kavoro.com/", "http://www.kavoro.com/a", true},
       {"http://www.kavoro.com/", "http://kavoro.com/", true},
@@ -44,7 +47,10 @@ TEST(SameSiteTest, CredentialsFollowOnlyWithinTheSite) {
       {"http://kavoro.com/", "http://com/", false},
       {"https://kavoro.com/", "http://kavoro.com/", false},
       {"https://kavoro.com/", "https://www.kavoro.com/", true},
-      {"http://kavoro.com/", "https://kavoro.com/", true},
+      {"http://kavoro.com/", "https://kavoro.com/", false},
+      {"https://kavoro.com/", "https://kavoro.com:443/x", true},
+      {"http://kavoro.com:8080/", "http://www.kavoro.com:8080/", true},
+      {"http://kavoro.com/", "http://www.kavoro.com:8080/", false},
       {"http://kavoro.com/", "not a url", false},
   };
   for (const Case& c : cases) {

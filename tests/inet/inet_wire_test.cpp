@@ -123,7 +123,7 @@ TEST(InetWireTest, SendsExactlyTheRequestItIsGiven) {
        "X-A: 1\r\n\r\n",
        ""},
       {"bytes that may not stand in a request line", odd,
-       "GET /a%20b%09%7F/%D6%D0?q=%41&r=\"<>{}|\\^`'#frag HTTP/1.1\r\nHost: {host}\r\n"
+       "GET /a%20b%09%7F/%D6%D0?q=%41&r=\"<>{}|\\^`'%23frag HTTP/1.1\r\nHost: {host}\r\n"
        "User-Agent: TestAgent/1.0\r\nX-A: 1\r\n\r\n",
        ""},
       {"an object name without a slash", noSlash,
