@@ -6,7 +6,8 @@
 #     run      the program, the stand-in of the service and the demo on Xvfb
 #              (scripts/run.sh)
 #     test     everything the tests and benchmarks use (scripts/test.sh)
-#     fuzz     the fuzz targets, built with clang (scripts/fuzz.sh)
+#     fuzz     the fuzz targets, built with clang, and libpng and libjpeg
+#              from Debian's sources (scripts/fuzz.sh)
 #     package  the program and its .deb (cpack -G DEB)
 #     icon     rendering the icon's PNGs (scripts/render-icon.sh)
 #   With no purpose, all of them.
@@ -25,7 +26,7 @@ test=(
   x11-apps time desktop-file-utils appstream libssl-dev
 )
 icon=(librsvg2-bin)
-fuzz=(build-essential cmake clang-14 libclang-rt-14-dev libpng-dev libjpeg-dev zlib1g-dev)
+fuzz=(build-essential cmake clang-14 libclang-rt-14-dev libpng-dev libjpeg-dev zlib1g-dev dpkg-dev xz-utils)
 
 purposes=("$@")
 [ ${#purposes[@]} -eq 0 ] && purposes=(build run test fuzz package icon)
