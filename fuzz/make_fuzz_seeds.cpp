@@ -1,13 +1,20 @@
 // Writes a small seed corpus for each fuzz target into the folder given:
 // pictures made with the test writers, one of each kind the decoders take.
-// scripts/fuzz.sh adds the picture corpus's files beside them.
+// Given the picture corpus's folder too, it also writes JPEG forms of its
+// small pictures, since the corpus holds no JPEG files. scripts/fuzz.sh
+// adds the corpus's other files beside them.
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "runtime/picture/picture.h"
 #include "tests/picture/picture_writers.h"
 
 using namespace kavoro;
@@ -54,18 +61,70 @@ std::map<std::string, ByteVector> Seeds() {
   seeds["jpeg/progressive.jpg"] = MakeJpeg(8, 8, gradient, 80, 3, true);
   seeds["jpeg/grey.jpg"] = MakeJpeg(8, 8, gradient, 80, 1);
   seeds["png/rgba.png"] = MakePng(8, 8, gradient);
+  // Sizes that leave partial blocks at the right and bottom edges.
+  for (const auto& [width, height] : {std::pair{1, 1}, std::pair{17, 9}, std::pair{9, 33}}) {
+    const auto pixels = Gradient(width, height);
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    seeds["jpeg/" + size + ".jpg"] = MakeJpeg(width, height, pixels, 75);
+    seeds["jpeg/" + size + "-cmyk.jpg"] = MakeJpeg(width, height, pixels, 75, 4);
+  }
   return seeds;
+}
+
+// A decoded first frame as 0xRRGGBB over white.
+std::vector<std::uint32_t> OverWhite(const PictureFrame& frame) {
+  std::vector<std::uint32_t> pixels;
+  pixels.reserve(frame.pixels.size());
+  for (std::uint32_t pixel : frame.pixels) {
+    const std::uint32_t alpha = pixel >> 24;
+    std::uint32_t rgb = 0;
+    for (int shift : {16, 8, 0}) {
+      const std::uint32_t channel = (pixel >> shift) & 0xFF;
+      rgb |= (channel * alpha + 255 * (255 - alpha)) / 255 << shift;
+    }
+    pixels.push_back(rgb);
+  }
+  return pixels;
+}
+
+// JPEG forms (baseline, progressive, grey) of the corpus's pictures of at
+// most 48 pixels a side, a few of each folder so that the seeds stay small.
+void AddJpegForms(const std::filesystem::path& corpus, std::map<std::string, ByteVector>& seeds) {
+  constexpr int kMaxSide = 48;
+  constexpr int kPerFolder = 4;
+  std::map<std::filesystem::path, int> taken;
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
+    if (entry.is_regular_file() && entry.file_size() <= 16384) files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  for (const std::filesystem::path& file : files) {
+    if (file.string().ends_with(".rgba.png") || taken[file.parent_path()] >= kPerFolder) continue;
+    std::ifstream in(file, std::ios::binary);
+    const ByteVector bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto picture = DecodePicture(bytes.data(), bytes.size(), {.side = kMaxSide});
+    if (!picture) continue;
+    const PictureFrame& frame = picture->frames.front();
+    const auto pixels = OverWhite(frame);
+    const int count = taken[file.parent_path()]++;
+    const std::string name = "jpeg/" + file.parent_path().filename().string() + "-" + std::to_string(count);
+    const int quality = 40 + 15 * count;
+    seeds[name + ".jpg"] = MakeJpeg(frame.width, frame.height, pixels, quality, 3, count % 2 == 1);
+    seeds[name + "-grey.jpg"] = MakeJpeg(frame.width, frame.height, pixels, quality, 1, count % 2 == 0);
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_fuzz_seeds FOLDER\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: make_fuzz_seeds FOLDER [PICTURE-CORPUS]\n");
     return 2;
   }
   const std::filesystem::path folder = argv[1];
-  for (const auto& [name, bytes] : Seeds()) {
+  auto seeds = Seeds();
+  if (argc == 3) AddJpegForms(argv[2], seeds);
+  for (const auto& [name, bytes] : seeds) {
     // Every seed also seeds the target that recognises before decoding.
     for (const std::filesystem::path& path : {folder / name, folder / "recognise" / std::filesystem::path(name).filename()}) {
       std::filesystem::create_directories(path.parent_path());

@@ -7,6 +7,14 @@ Text CookieName(const Text& item) {
   return TrimBothEnds(equals == -1 ? item : TextLeft(item, equals - 1));
 }
 
+TextArray SendableItems(const Text& text, const Text& separator) {
+  TextArray kept;
+  for (const Text& item : SplitText(text, separator)) {
+    if (item.View().find_first_of("\r\n") == std::string_view::npos) ArrayAppend(kept, item);
+  }
+  return kept;
+}
+
 bool ContainsCookieName(const TextArray& list, const Text& name) {
   for (int k = 1; k <= ArraySize(list); ++k) {
     if (CompareText(CookieName(list[k]), name) == 0) {

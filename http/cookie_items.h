@@ -9,6 +9,11 @@ namespace kavoro {
 // "=" is its own name.
 Text CookieName(const Text& item);
 
+// The items of a cookie text split at separator, less those holding a CR or
+// an LF: such an item would end the Cookie line it is sent in and start a
+// line of the server's choosing, so it is never kept.
+TextArray SendableItems(const Text& text, const Text& separator);
+
 // Whether some element of list has that name; names compare byte for byte.
 bool ContainsCookieName(const TextArray& list, const Text& name);
 

@@ -27,6 +27,9 @@ namespace kavoro {
 // proxy for plain HTTP, for every host. Without one, the proxies of the
 // environment apply (http_proxy, https_proxy, no_proxy).
 //
+// A redirect that leaves the site or changes the scheme or the port carries
+// no Cookie and no Authorization line of extraHeaders.
+//
 // When the request cannot even be set up (no host, a bad port or proxy) the
 // result is empty and no variable is touched. A failed exchange gives
 // whatever arrived as its body, and a header block that never arrived reads

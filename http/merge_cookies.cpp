@@ -7,8 +7,8 @@ namespace kavoro {
 Text MergeCookies(Text& cookies, Text& newCookies) {
   cookies = RemoveAllSpaces(cookies);
   newCookies = RemoveAllSpaces(newCookies);
-  const TextArray old = SplitText(cookies, ";");
-  TextArray merged = SplitText(newCookies, ";");
+  const TextArray old = SendableItems(cookies, ";");
+  TextArray merged = SendableItems(newCookies, ";");
   // merged grows inside the loop, so an old item is also dropped when an
   // earlier old item with its name was carried over.
   const int oldCount = ArraySize(old);

@@ -2,12 +2,15 @@
 
 #include "http/text_after_colon.h"
 #include "http/text_between.h"
+#include "inet/request_target.h"
 
 namespace kavoro {
 
 void CompleteHeaders(Text& headers, const Text& url, const Text& cookies) {
   if (FindText(headers, "Referer:") == -1) {
-    headers = TextLength(headers) == 0 ? ConcatText("Referer: ", url) : ConcatText(headers, "\r\nReferer: ", url);
+    const std::string referer = net::EncodeRequestUrl(url.View());
+    headers = TextLength(headers) == 0 ? ConcatText("Referer: ", referer)
+                                       : ConcatText(headers, "\r\nReferer: ", referer);
   }
   if (FindText(headers, "Accept:") == -1) headers = ConcatText(headers, "\r\nAccept: */*");
   if (FindText(headers, "Accept-Language:") == -1) headers = ConcatText(headers, "\r\nAccept-Language: zh-cn");

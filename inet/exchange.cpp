@@ -8,7 +8,7 @@
 
 #include "inet/header_list.h"
 #include "inet/redirect_target.h"
-#include "inet/same_site.h"
+#include "inet/url_parts.h"
 
 namespace kavoro::net {
 namespace {
@@ -49,6 +49,11 @@ std::string_view Trimmed(std::string_view text) {
   const std::size_t first = text.find_first_not_of(" \t");
   if (first == std::string_view::npos) return {};
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::string HostOf(const std::string& url) {
+  const auto parts = ReadUrl(url);
+  return parts ? parts->host : std::string();
 }
 
 std::string Milliseconds(std::chrono::milliseconds limit) { return std::to_string(limit.count()) + " ms"; }
@@ -214,10 +219,11 @@ void Exchange::ConfigureHop(const std::string& url, std::string_view host) {
   curl_easy_setopt(easy_, CURLOPT_PROXY, proxy_.c_str());
 }
 
-// Once a redirect leaves the origin, the rest of the chain was chosen by
-// another party: the caller's credentials stay behind for good.
+// Once a redirect leaves the origin (another scheme, host or port), the rest
+// of the chain was chosen by another party: the caller's credentials stay
+// behind for good.
 bool Exchange::DropCredentials() {
-  if (credentialsDropped_ || MayCarryCredentials(origin_, redirectTo_)) return true;
+  if (credentialsDropped_ || SameOrigin(origin_, redirectTo_)) return true;
   credentialsDropped_ = true;
   std::vector<Header> kept = WithoutCredentials(settings_.headers);
   if (kept.size() == settings_.headers.size()) return true;
@@ -243,7 +249,7 @@ void Exchange::FollowRedirect() {
   }
   // The caller's target was for the first answer only.
   curl_easy_setopt(easy_, CURLOPT_REQUEST_TARGET, nullptr);
-  ConfigureHop(redirectTo_, HostOfUrl(redirectTo_));
+  ConfigureHop(redirectTo_, HostOf(redirectTo_));
   if (!DropCredentials()) {
     Fail(ErrorCode::OutOfMemory, "out of memory");
     return;
@@ -332,7 +338,7 @@ void Exchange::Transfer() {
 Error Exchange::Describe(CURLcode code) const {
   long osError = 0;
   curl_easy_getinfo(easy_, CURLINFO_OS_ERRNO, &osError);
-  const std::string host = hops_ == 0 ? settings_.url.host : HostOfUrl(url_);
+  const std::string host = hops_ == 0 ? settings_.url.host : HostOf(url_);
   const std::string peer = proxy_.empty() ? host : "the proxy " + proxy_;
   const std::string curlText = curlError_[0] ? curlError_ : curl_easy_strerror(code);
   switch (code) {

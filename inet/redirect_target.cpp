@@ -58,16 +58,4 @@ std::string RedirectTarget(std::string_view headerBlock, const std::string& base
   return target;
 }
 
-std::string HostOfUrl(const std::string& url) {
-  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
-  char* host = nullptr;
-  std::string text;
-  if (parsed && curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
-      curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK) {
-    text = host;
-  }
-  curl_free(host);
-  return text;
-}
-
 }  // namespace kavoro::net

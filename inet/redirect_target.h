@@ -11,8 +11,4 @@ namespace kavoro::net {
 // https URL.
 std::string RedirectTarget(std::string_view headerBlock, const std::string& baseUrl);
 
-// The host of an absolute URL as curl reads it ("[::1]" for an IPv6
-// address); empty when the URL cannot be read.
-std::string HostOfUrl(const std::string& url);
-
 }  // namespace kavoro::net

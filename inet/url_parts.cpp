@@ -18,6 +18,15 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return true;
 }
 
+// The host as origins compare it.
+std::string OriginHost(std::string host) {
+  for (char& c : host) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  if (!host.empty() && host.back() == '.') host.pop_back();
+  return host;
+}
+
 }  // namespace
 
 std::string UrlParts::Origin() const {
@@ -64,6 +73,12 @@ std::expected<UrlParts, std::string> ReadUrl(std::string_view url) {
   parts.port = read->port != 0 ? read->port : DefaultPort(parts.secure);
   parts.target = RequestTarget(rest);
   return parts;
+}
+
+bool SameOrigin(std::string_view first, std::string_view second) {
+  const auto a = ReadUrl(first);
+  const auto b = ReadUrl(second);
+  return a && b && a->secure == b->secure && a->port == b->port && OriginHost(a->host) == OriginHost(b->host);
 }
 
 }  // namespace kavoro::net

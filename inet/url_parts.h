@@ -30,6 +30,10 @@ struct Authority {
 // 65535; why not otherwise.
 std::expected<Authority, std::string> ReadAuthority(std::string_view text);
 
+// Whether two URLs have one origin: the same scheme, host (without letter
+// case or a final dot) and port. Unreadable URLs share none.
+bool SameOrigin(std::string_view first, std::string_view second);
+
 // Reads "http://" or "https://" (any letter case), the host, an optional
 // port, then the rest as the target, percent-encoded as RequestTarget does;
 // the authority ends at the first "/" or "?". Why not, when the scheme is

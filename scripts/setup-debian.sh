@@ -2,13 +2,14 @@
 # Installs the Debian packages that a purpose needs. Fast and silent when all
 # are there; runs apt-get update once before installing what is missing.
 #   scripts/setup-debian.sh [PURPOSE...]
-#     build    the program alone (Qt 6 Widgets, libcurl, libpsl, libpng, libjpeg, zlib),
+#     build    the program alone (Qt 6 Widgets, libcurl, libpng, libjpeg, zlib),
 #              with what it loads at run time: Qt's platform plugins for X11
 #              and Wayland, Qt's Chinese texts, a Chinese font
 #     run      the program, the stand-in of the service and the demo on Xvfb
 #              (scripts/run.sh)
 #     test     everything the tests and benchmarks use (scripts/test.sh)
-#     fuzz     the fuzz targets, built with clang (scripts/fuzz.sh)
+#     fuzz     the fuzz targets, built with clang, and libpng and libjpeg
+#              from Debian's sources (scripts/fuzz.sh)
 #     package  the program and its .deb (cpack -G DEB), checked by lintian
 #     icon     rendering the icon's PNGs (scripts/render-icon.sh)
 #   With no purpose, all of them.
@@ -17,7 +18,7 @@ set -euo pipefail
 build=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-qpa-plugins qt6-wayland qt6-translations-l10n fonts-wqy-microhei
-  libcurl4-openssl-dev libpsl-dev libpng-dev libjpeg-dev zlib1g-dev
+  libcurl4-openssl-dev libpng-dev libjpeg-dev zlib1g-dev
 )
 run=("${build[@]}" libcpp-httplib-dev curl xvfb xauth xdotool xclip imagemagick)
 package=("${build[@]}" dpkg-dev file binutils lintian)
@@ -28,7 +29,7 @@ test=(
   dbus-daemon at-spi2-core python3-pyatspi weston
 )
 icon=(librsvg2-bin)
-fuzz=(build-essential cmake clang-14 libclang-rt-14-dev libpng-dev libjpeg-dev zlib1g-dev)
+fuzz=(build-essential cmake clang-14 libclang-rt-14-dev libpng-dev libjpeg-dev zlib1g-dev dpkg-dev xz-utils)
 
 purposes=("$@")
 [ ${#purposes[@]} -eq 0 ] && purposes=(build run test fuzz package icon)

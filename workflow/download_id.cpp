@@ -37,8 +37,19 @@ std::optional<std::string_view> PageKeyOn(std::string_view address, std::string_
 
 }  // namespace
 
+Text IdBoxLine(const Text& typed) {
+  std::string_view rest = typed.View();
+  while (!rest.empty()) {
+    const std::size_t end = rest.find_first_of("\r\n");
+    Text line = TrimBothEnds(Text(rest.substr(0, end)));
+    if (TextLength(line) != 0) return line;
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+  }
+  return Text("");
+}
+
 Text DownloadIdFromInput(const Text& typed, const Text& serviceHost, const Text& serviceWwwHost) {
-  Text trimmed = TrimBothEnds(typed);
+  Text trimmed = IdBoxLine(typed);
   for (const Text* host : {&serviceHost, &serviceWwwHost}) {
     if (auto key = PageKeyOn(trimmed.View(), host->View())) return Text(*key);
   }

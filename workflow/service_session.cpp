@@ -122,9 +122,7 @@ Text ServiceSession::CookieJar() const {
 }
 
 std::optional<ResolutionOutcome> MissingInput(const Text& downloadId, const Text& captchaCode) {
-  if (CompareText(TrimBothEnds(downloadId), "") == 0) {
-    return ResolutionOutcome{ResolutionKind::NoDownloadId, Text(), {}};
-  }
+  if (CompareText(IdBoxLine(downloadId), "") == 0) return ResolutionOutcome{ResolutionKind::NoDownloadId, Text(), {}};
   if (CompareText(TrimBothEnds(captchaCode), "") == 0) {
     return ResolutionOutcome{ResolutionKind::NoCaptchaCode, Text(), {}};
   }

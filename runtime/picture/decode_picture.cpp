@@ -26,7 +26,7 @@ std::optional<Picture> Decode(PictureFormat format, ByteSpan bytes, const Pictur
     case PictureFormat::Png: return Still(format, DecodePng(bytes, limits));
     case PictureFormat::Icon:
     case PictureFormat::Cursor: return Still(format, DecodeIcon(bytes, limits));
-    case PictureFormat::Gif: return DecodeGif(bytes, GifLimits{.size = limits});
+    case PictureFormat::Gif: return DecodeGif(bytes, GifLimitsWithin(limits));
     case PictureFormat::Pcx8:
     case PictureFormat::Pcx1: return Still(format, DecodePcx(bytes, limits));
     case PictureFormat::None: break;

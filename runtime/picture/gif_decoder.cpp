@@ -216,6 +216,11 @@ class GifDecoder {
 
 }  // namespace
 
+GifLimits GifLimitsWithin(const PictureLimits& limits) {
+  const std::int64_t pixels = std::min(limits.pixels, kMaxPicturePixels);
+  return GifLimits{.size = limits, .framePixels = pixels, .imagePixels = 4 * pixels};
+}
+
 std::optional<Picture> DecodeGif(ByteSpan bytes, const GifLimits& limits) {
   return GifDecoder(bytes, limits).Decode();
 }

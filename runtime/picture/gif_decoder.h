@@ -29,6 +29,11 @@ struct GifLimits {
   std::int64_t imagePixels = 4 * kMaxPicturePixels;
 };
 
+// The limits of an animation decoded for a caller's PictureLimits: the
+// caller's pixel limit counts all frames together, since each frame is a
+// whole screen, and the images drawn may hold four times as many pixels.
+GifLimits GifLimitsWithin(const PictureLimits& limits);
+
 // The delay of a frame that sets none, in hundredths of a second.
 inline constexpr int kDefaultGifDelay = 10;
 

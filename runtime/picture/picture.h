@@ -17,6 +17,9 @@ inline constexpr std::int64_t kMaxPicturePixels = 64LL * 1024 * 1024;
 
 // The largest picture a caller accepts; a use that needs less (a small box)
 // narrows the general limits, so that a picture far beyond it costs nothing.
+// The pixels are those of all frames together: an animation stops at the
+// frame that would take it past them (its first frame is always kept), so
+// its frames never cost more than a still picture at the limit.
 struct PictureLimits {
   int side = kMaxPictureSide;
   std::int64_t pixels = kMaxPicturePixels;
@@ -47,7 +50,8 @@ struct Picture {
 PictureFormat RecognisePicture(const std::uint8_t* data, std::size_t size);
 
 // Recognises and decodes; nullopt when the bytes are no picture, the
-// decoder rejects them or the picture is larger than `limits`.
+// decoder rejects them or the picture (its first frame) is larger than
+// `limits`.
 std::optional<Picture> DecodePicture(const std::uint8_t* data, std::size_t size, const PictureLimits& limits = {});
 
 }  // namespace kavoro

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/picture/frame_allocation.h"
+#include "runtime/picture/png_chunks.h"
 
 namespace kavoro {
 
@@ -76,6 +77,7 @@ bool ReadLinear(PngImage& image, PictureFrame& frame) {
 }  // namespace
 
 std::optional<PictureFrame> DecodePng(ByteSpan bytes, const PictureLimits& limits) {
+  if (!PngChunksFitTheFile(bytes)) return std::nullopt;
   PngImage image;
   if (!png_image_begin_read_from_memory(image.get(), bytes.data(), bytes.size())) return std::nullopt;
   auto frame = NewPictureFrame(image->width, image->height, 0, limits);

@@ -83,6 +83,25 @@ TEST(MergeCookiesTest, HandlesTwoByteCharacters) {
   }
 }
 
+// An item with a CR or an LF would end the Cookie line it goes out in; it
+// is dropped wherever it stands, name or value, and nothing else with it.
+TEST(MergeCookiesTest, ItemsHoldingLineBreaksAreDropped) {
+  const MergeCase cases[] = {
+      {"a=1", "inj=1\rX-Evil: 1", "a=1", "inj=1\rX-Evil:1"},
+      {"a=1", "inj=1\r\nX-Evil: 1; b=2", "b=2; a=1", "inj=1\r\nX-Evil:1;b=2"},
+      {"", "in\nj=1; b=2", "b=2", "in\nj=1;b=2"},
+      {"", "b=2; c=\r", "b=2", "b=2;c=\r"},
+      // A dropped item takes no name with it: the old cookie of that name stays.
+      {"inj=old", "inj=1\rX", "inj=old", "inj=1\rX"},
+      // Nor does an old item holding one survive.
+      {"a=1\rX-Evil: 1; b=2", "", "b=2", ""},
+      {"\r\n", "\n", "", "\n"},
+  };
+  for (const MergeCase& row : cases) {
+    ExpectMerge(row);
+  }
+}
+
 struct SelfMergeCase {
   std::string jar;
   std::string merged;

@@ -1,6 +1,6 @@
 // Which redirects carry the caller's Cookie and Authorization lines: only
-// those that stay on the site of the first request, and never from https to
-// http. Every other line goes on as it was.
+// those that stay on the site, scheme and port of the first request. Every
+// other line goes on as it was.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "inet/header_list.h"
-#include "inet/same_site.h"
+#include "inet/url_parts.h"
 #include "tests/inet/fetch.h"
 #include "tests/support/raw_http_server.h"
 #include "tests/support/test_https_server.h"
@@ -21,38 +21,44 @@ using namespace kavoro::net;
 
 namespace {
 
-TEST(SameSiteTest, CredentialsFollowOnlyWithinTheSite) {
+TEST(SameOriginTest, CredentialsFollowOnlyWithinTheOrigin) {
   struct Case {
     const char* from;
     const char* to;
     bool carry;
   };
   const Case cases[] = {
-      {"http://127.0.0.1:8080/", "http://127.0.0.1:9090/x", true},
+      {"http://127.0.0.1:8080/", "http://127.0.0.1:8080/x", true},
+      {"http://127.0.0.1:8080/", "http://127.0.0.1:9090/x", false},
       {"http://127.0.0.1/", "http://localhost/", false},
       {"http://127.0.0.1/", "http://127.0.0.2/", false},
-      {"http://localhost/", "http://localhost:81/", true},
+      {"http://localhost/", "http://localhost:80/", true},
+      {"http://localhost/", "http://localhost:81/", false},
       {"http://intranet/", "http://intranet2/", false},
-      {"http://[::1]:80/", "http://[::1]:81/", true},
+      {"http://[::1]:80/", "http://[::1]/", true},
+      {"http://[::1]:80/", "http://[::1]:81/", false},
       {"http://[::1]/", "http://[::2]/", false},
-      {"http://kavoro.com/", "http://www.kavoro.com/a", true},
-      {"http://www.kavoro.com/", "http://kavoro.com/", true},
-      {"http://a.kavoro.com/", "http://b.c.kavoro.com/", true},
-      {"http://KAVORO.com/", "http://www.kavoro.COM./", true},
+      {"http://kavoro.com/", "http://www.kavoro.com/a", false},
+      {"http://www.kavoro.com/", "http://kavoro.com/", false},
+      {"http://a.kavoro.com/", "http://b.c.kavoro.com/", false},
+      {"http://KAVORO.com/", "http://kavoro.COM./x", true},
       {"http://kavoro.com/", "http://kavoro.net/", false},
       {"http://kavoro.com/", "http://evilkavoro.com/", false},
       {"http://a.github.io/", "http://b.github.io/", false},
-      {"http://a.kavoro.co.uk/", "http://b.kavoro.co.uk/", true},
+      {"http://a.kavoro.co.uk/", "http://b.kavoro.co.uk/", false},
       {"http://kavoro.co.uk/", "http://other.co.uk/", false},
       {"http://kavoro.com/", "http://com/", false},
       {"https://kavoro.com/", "http://kavoro.com/", false},
-      {"https://kavoro.com/", "https://www.kavoro.com/", true},
-      {"http://kavoro.com/", "https://kavoro.com/", true},
+      {"https://kavoro.com/", "https://www.kavoro.com/", false},
+      {"http://kavoro.com/", "https://kavoro.com/", false},
+      {"https://kavoro.com/", "https://kavoro.com:443/x", true},
+      {"http://kavoro.com:8080/", "http://kavoro.com:8080/x", true},
+      {"http://kavoro.com/", "http://www.kavoro.com:8080/", false},
       {"http://kavoro.com/", "not a url", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
-    EXPECT_EQ(MayCarryCredentials(c.from, c.to), c.carry);
+    EXPECT_EQ(SameOrigin(c.from, c.to), c.carry);
   }
 }
 
@@ -110,7 +116,7 @@ RawHttpServer::Reply Chain(std::shared_ptr<const Hops> hops) {
   };
 }
 
-TEST(InetRedirectTest, CredentialsStayOnTheSite) {
+TEST(InetRedirectTest, CredentialsStayWithTheOrigin) {
   struct Case {
     const char* name;
     bool throughProxy;  // names resolve nowhere; the proxy sees them all
@@ -124,7 +130,7 @@ TEST(InetRedirectTest, CredentialsStayOnTheSite) {
        {{"/first", "http://127.0.0.1:{port}/second"}}, {true, true}},
       {"another host", false, "127.0.0.1", {{"/first", "http://localhost:{port}/second"}}, {true, false}},
       {"another host of the site", true, "kavoro.com", {{"/first", "http://www.kavoro.com/second"}},
-       {true, true}},
+       {true, false}},
       {"another site", true, "kavoro.com", {{"/first", "http://kavoro.net/second"}}, {true, false}},
       {"another site and back", true, "kavoro.com",
        {{"/first", "http://kavoro.net/away"}, {"/away", "http://kavoro.com/second"}}, {true, false, false}},

@@ -77,6 +77,30 @@ TEST(PictureLimitsTest, AGifImageBeyondTheLimitsIsRefusedOnASmallScreen) {
   EXPECT_FALSE(Decode(gif, {.side = kWidth, .pixels = kWidth * kHeight - 1}).has_value());
 }
 
+// Each frame of an animation is a whole screen, so the frames count together
+// against the caller's pixel limit; the first frame always stays.
+TEST(PictureLimitsTest, AnAnimationsFramesCountTogether) {
+  GifFields fields{.width = 10, .height = 10, .globalPalette = {0x336699, 0}};
+  for (int i = 0; i < 5; ++i) fields.images.push_back({.width = 1, .height = 1, .indices = {0}});
+  const ByteVector gif = MakeGif(fields);
+  const struct {
+    PictureLimits limits;
+    std::size_t frames;  // 0: refused
+  } cases[] = {
+      {{}, 5},
+      {{.pixels = 500}, 5},
+      {{.pixels = 499}, 4},
+      {{.pixels = 250}, 2},
+      {{.pixels = 100}, 1},
+      {{.pixels = 99}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("pixels " + std::to_string(c.limits.pixels));
+    const auto picture = Decode(gif, c.limits);
+    EXPECT_EQ(picture ? picture->frames.size() : 0, c.frames);
+  }
+}
+
 // A caller cannot widen the general limits.
 TEST(PictureLimitsTest, WiderLimitsThanTheGeneralOnesChangeNothing) {
   const ByteVector png = MakePng(kMaxPictureSide + 1, 1, std::vector<std::uint32_t>(kMaxPictureSide + 1, 0xFF000000));
