@@ -126,7 +126,7 @@ TEST(InetRedirectTest, CredentialsStayWithTheOrigin) {
   };
   const Case cases[] = {
       {"the same host", false, "127.0.0.1", {{"/first", "/second"}}, {true, true}},
-      {"the same host, another port", false, "127.0.0.1",
+      {"the same origin written whole", false, "127.0.0.1",
        {{"/first", "http://127.0.0.1:{port}/second"}}, {true, true}},
       {"another host", false, "127.0.0.1", {{"/first", "http://localhost:{port}/second"}}, {true, false}},
       {"another host of the site", true, "kavoro.com", {{"/first", "http://www.kavoro.com/second"}},
