@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "inet/ascii_case.h"
 #include "inet/header_list.h"
 #include "inet/redirect_target.h"
 #include "inet/url_parts.h"
@@ -33,16 +34,6 @@ int StatusOf(std::string_view block) {
     status = status * 10 + (block[i] - '0');
   }
   return status;
-}
-
-bool IsNamed(std::string_view line, std::string_view name) {
-  if (line.size() <= name.size() || line[name.size()] != ':') return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    char c = line[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    if (c != name[i]) return false;
-  }
-  return true;
 }
 
 std::string_view Trimmed(std::string_view text) {
@@ -415,7 +406,7 @@ void Exchange::HeaderLine(std::string_view line) {
     }
     block += line;
     block += "\r\n";
-    if (IsNamed(line, "set-cookie")) answer_.setCookies.emplace_back(Trimmed(line.substr(11)));
+    if (StartsWithNoCase(line, "set-cookie:")) answer_.setCookies.emplace_back(Trimmed(line.substr(11)));
     return;
   }
   const int status = StatusOf(block);

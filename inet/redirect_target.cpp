@@ -4,21 +4,12 @@
 
 #include <memory>
 
+#include "inet/ascii_case.h"
 #include "inet/request_target.h"
 
 namespace kavoro::net {
 
 namespace {
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
 
 std::string_view LocationValue(std::string_view block) {
   while (!block.empty()) {

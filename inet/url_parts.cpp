@@ -2,27 +2,16 @@
 
 #include <charconv>
 
+#include "inet/ascii_case.h"
 #include "inet/host_name.h"
 #include "inet/request_target.h"
 
 namespace kavoro::net {
 namespace {
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-
 // The host as origins compare it.
 std::string OriginHost(std::string host) {
-  for (char& c : host) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
+  host = LowerAscii(std::move(host));
   if (!host.empty() && host.back() == '.') host.pop_back();
   return host;
 }
