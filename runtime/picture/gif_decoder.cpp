@@ -180,7 +180,7 @@ class GifDecoder {
     // The screen's pixels become the frame (its size stays); the next image,
     // if any, starts from a copy of them, so the last frame is never copied.
     picture.frames.push_back(std::move(screen_));
-    picture.frames.back().delayHundredths = control_.delay == 0 ? kDefaultGifDelay : control_.delay;
+    picture.frames.back().delayHundredths = control_.delay == 0 ? kDefaultFrameDelayHundredths : control_.delay;
     disposal_ = control_.disposal;
     disposedArea_ = image;
     control_ = {};

@@ -34,9 +34,6 @@ struct GifLimits {
 // whole screen, and the images drawn may hold four times as many pixels.
 GifLimits GifLimitsWithin(const PictureLimits& limits);
 
-// The delay of a frame that sets none, in hundredths of a second.
-inline constexpr int kDefaultGifDelay = 10;
-
 std::optional<Picture> DecodeGif(ByteSpan bytes, const GifLimits& limits = {});
 
 }  // namespace kavoro

@@ -25,6 +25,10 @@ struct PictureLimits {
   std::int64_t pixels = kMaxPicturePixels;
 };
 
+// How long a frame of an animation that sets no delay stays, in hundredths
+// of a second.
+inline constexpr int kDefaultFrameDelayHundredths = 10;
+
 // One full picture: width x height pixels, row after row from the top, each
 // 0xAARRGGBB with straight (not premultiplied) alpha. Opaque formats give
 // alpha 255; the transparent parts of icons, cursors, GIFs and PNGs alpha 0

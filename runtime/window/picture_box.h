@@ -61,7 +61,4 @@ class PictureBox : public QFrame {
 // other object.
 QAccessibleInterface* PictureBoxAccessible(const QString& className, QObject* object);
 
-// A frame without a delay of its own stays this long.
-inline constexpr int kDefaultFrameDelayHundredths = 10;
-
 }  // namespace kavoro

@@ -117,7 +117,7 @@ TEST_F(PictureCorpus, AnimatedGifsHaveTheFramesAndDelaysOfTheirBlocks) {
     for (int i = 0; i < info->frameCount; ++i) {
       SCOPED_TRACE("frame " + std::to_string(i));
       const int delay = info->delays.at(i);
-      EXPECT_EQ(picture->frames[i].delayHundredths, delay == 0 ? kDefaultGifDelay : delay);
+      EXPECT_EQ(picture->frames[i].delayHundredths, delay == 0 ? kDefaultFrameDelayHundredths : delay);
     }
   }
   EXPECT_GT(animations, 0);

@@ -37,7 +37,7 @@ TEST(GifDecoder, ComposesEachFrameByTheDisposalOfTheOnesBefore) {
   EXPECT_TRUE(picture->IsAnimation());
   const std::vector<std::vector<std::uint32_t>> expected = {
       {kRed, kRed, kRed}, {kRed, kGreen, kGreen}, {kBlue, kClear, kClear}, {kRed, kClear, kWhite}};
-  const std::vector<int> delays = {5, 6, kDefaultGifDelay, kDefaultGifDelay};
+  const std::vector<int> delays = {5, 6, kDefaultFrameDelayHundredths, kDefaultFrameDelayHundredths};
   ASSERT_EQ(picture->frames.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE("frame " + std::to_string(i));
