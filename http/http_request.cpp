@@ -1,5 +1,7 @@
 #include "http/http_request.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "http/merge_cookies.h"
@@ -12,39 +14,31 @@ namespace net = kavoro::net;
 
 namespace {
 
-// A body kept in pieces as it comes and joined once it is whole, each piece
-// freed as soon as it is copied: a large body never stands in memory twice,
-// and a length the server states is never believed before the bytes come.
-class BodyPieces {
+// The body as it comes, in one sequence that grows as few times as it can.
+// The length the answer states is believed only as address space, filled as
+// bytes come, and only so far: up to 64 MiB, or twice what the sequence
+// holds room for, so a lying length costs no memory and a large body is
+// moved at most once below 64 MiB. Without a stated length the room doubles.
+class BodyBuffer {
  public:
   void Append(std::string_view bytes) {
-    while (!bytes.empty()) {
-      if (pieces_.empty() || pieces_.back().size() == pieces_.back().capacity()) {
-        pieces_.emplace_back().reserve(kPiece);
+    const std::size_t needed = body_.size() + bytes.size();
+    if (needed > body_.capacity()) {
+      std::size_t room = std::max(needed, 2 * body_.capacity());
+      if (stated_ >= 0 && static_cast<std::uint64_t>(stated_) >= needed) {
+        room = std::max(needed, std::min(static_cast<std::size_t>(stated_), std::max(kBelieved, room)));
       }
-      Bytes& piece = pieces_.back();
-      const std::size_t taken = std::min(bytes.size(), piece.capacity() - piece.size());
-      piece.insert(piece.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(taken));
-      bytes.remove_prefix(taken);
-      total_ += taken;
+      body_.reserve(room);
     }
+    body_.insert(body_.end(), bytes.begin(), bytes.end());
   }
-
-  Bytes Join() {
-    if (pieces_.size() == 1) return std::move(pieces_.front());
-    Bytes body;
-    body.reserve(total_);
-    for (Bytes& piece : pieces_) {
-      body.insert(body.end(), piece.begin(), piece.end());
-      Bytes().swap(piece);
-    }
-    return body;
-  }
+  void SetStatedLength(std::int64_t length) { stated_ = length; }
+  Bytes Take() { return std::move(body_); }
 
  private:
-  static constexpr std::size_t kPiece = std::size_t{1} << 20;
-  std::vector<Bytes> pieces_;
-  std::size_t total_ = 0;
+  static constexpr std::size_t kBelieved = std::size_t{64} << 20;
+  Bytes body_;
+  std::int64_t stated_ = -1;
 };
 
 }  // namespace
@@ -97,19 +91,20 @@ Bytes HttpRequest(net::HttpClient& client, std::optional<net::Error>* failure, c
   CompleteHeaders(headers, url, cookieText);
   if (method != 0 && BytesLength(body) == 0) body = TextToBytes(postText);
   std::optional<net::Request> request = RoutineRequest(url, method, body, headers, agent, noRedirect == 0);
-  BodyPieces pieces;
-  request->sink = [&pieces](std::string_view bytes) {
-    pieces.Append(bytes);
+  BodyBuffer buffer;
+  request->sink = [&buffer](std::string_view bytes) {
+    buffer.Append(bytes);
     return true;
   };
+  request->progress = [&buffer](const net::Progress& progress) { buffer.SetStatedLength(progress.expected); };
   net::Result result = (proxied ? *proxied : client).Send(*request);
 
   Bytes answer;
   if (result) {
-    answer = pieces.Join();
+    answer = buffer.Take();
     rawHeaderText = RoutineRawHeaders(*result);
   } else {
-    if (result.error().code != net::ErrorCode::TooLarge) answer = pieces.Join();
+    if (result.error().code != net::ErrorCode::TooLarge) answer = buffer.Take();
     rawHeaderText = RoutineRawHeaders(result.error().partial);
     why = std::move(result.error());
   }
