@@ -16,9 +16,10 @@ namespace {
 
 // The body as it comes, in one sequence that grows as few times as it can.
 // The length the answer states is believed only as address space, filled as
-// bytes come, and only so far: up to 64 MiB, or twice what the sequence
-// holds room for, so a lying length costs no memory and a large body is
-// moved at most once below 64 MiB. Without a stated length the room doubles.
+// bytes come, and only so far: up to 64 MiB, or four times what the
+// sequence holds room for, so a lying length costs no memory and a large
+// body is moved once below 64 MiB and once more for each fourfold past it.
+// Without a stated length the room doubles.
 class BodyBuffer {
  public:
   void Append(std::string_view bytes) {
@@ -26,7 +27,7 @@ class BodyBuffer {
     if (needed > body_.capacity()) {
       std::size_t room = std::max(needed, 2 * body_.capacity());
       if (stated_ >= 0 && static_cast<std::uint64_t>(stated_) >= needed) {
-        room = std::max(needed, std::min(static_cast<std::size_t>(stated_), std::max(kBelieved, room)));
+        room = std::max(needed, std::min(static_cast<std::size_t>(stated_), std::max(kBelieved, 4 * body_.capacity())));
       }
       body_.reserve(room);
     }
