@@ -5,7 +5,7 @@
 
 namespace kavoro::net {
 
-// The proxies a root handle uses: for each scheme a proxy as curl takes it
+// The proxies a client uses: for each scheme a proxy as curl takes it
 // ("host:port", or a URL from the environment), empty for a direct
 // connection; and the hosts reached directly all the same.
 struct ProxyList {
