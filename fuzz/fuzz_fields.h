@@ -9,8 +9,6 @@
 #include <cstdlib>
 #include <string_view>
 
-using namespace kavoro;
-
 template <std::size_t N>
 std::array<std::string_view, N> FuzzFields(const std::uint8_t* data, std::size_t size) {
   std::array<std::string_view, N> fields{};
