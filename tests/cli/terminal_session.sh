@@ -6,7 +6,10 @@ set -euo pipefail
 cli=$1
 standin=$2
 work=$(mktemp -d)
-socket="kavoro-cli-test-$$"
+# A server of its own for each run, so that none starts while the last one
+# is still going away.
+runs=0
+socket="kavoro-cli-test-$$-$runs"
 standin_pid=
 cleanup() {
   tmux -L "$socket" kill-server 2>/dev/null || true
@@ -37,6 +40,8 @@ captchas_served() { grep -c 'GET /downcode.php' "$work/standin.log" || true; }
 # the window stays after the command, with its exit status on the screen.
 start() {
   tmux -L "$socket" kill-server 2>/dev/null || true
+  runs=$((runs + 1))
+  socket="kavoro-cli-test-$$-$runs"
   tmux -L "$socket" -f /dev/null new-session -d -s test -x 100 -y 30 -e COLORTERM=truecolor -e TERM=xterm-256color \
     "$1; echo EXIT=\$?; sleep 600"
 }
