@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -122,7 +123,10 @@ Result NetworkFailure(const net::Error& error, std::string_view what) {
 
 class Resolver {
  public:
-  Resolver(const Options& options, const Terminal& terminal) : options_(options), terminal_(terminal) {}
+  // `abilities`: what the terminal shows, found while the first captcha is
+  // on its way (the drawing library's first call sets up its tables).
+  Resolver(const Options& options, const Terminal& terminal, std::shared_future<TerminalAbilities> abilities)
+      : options_(options), terminal_(terminal), abilities_(std::move(abilities)) {}
 
   Result Resolve(const std::string& id) {
     ServiceSession session(Text(options_.serviceHost), Text(options_.serviceWwwHost), net::MakeHttpClient);
@@ -179,12 +183,12 @@ class Resolver {
     }
     const PictureFrame& frame = picture->frames.front();
     const TerminalSize size = terminal_.Size();
-    const TerminalAbilities abilities = DetectTerminal(environ);
-    terminal_.Write(DrawPicture(frame, abilities, size, ChooseCanvas(frame.width, frame.height, size), environ));
+    terminal_.Write(DrawPicture(frame, abilities_.get(), size, ChooseCanvas(frame.width, frame.height, size), environ));
   }
 
   const Options& options_;
   const Terminal& terminal_;
+  const std::shared_future<TerminalAbilities> abilities_;
 };
 
 std::vector<std::string> IdsToResolve(const Options& options) {
@@ -220,7 +224,15 @@ int Run(int argc, char** argv) {
                  "kavoro-cli: no terminal to ask for the code on; scripts give it with --code.\n";
     return kUsage;
   }
-  Resolver resolver(options, terminal);
+  // The drawing library sets up its tables on its first drawing: a pixel
+  // drawn here, while the first captcha is on its way, spares the captcha.
+  std::shared_future<TerminalAbilities> abilities =
+      std::async(terminal.Present() ? std::launch::async : std::launch::deferred, [] {
+        const TerminalAbilities found = DetectTerminal(environ);
+        DrawPicture(PictureFrame{1, 1, {0xFF000000u}, 0}, found, {}, {1, 1}, environ);
+        return found;
+      }).share();
+  Resolver resolver(options, terminal, abilities);
   int status = kResolved;
   for (const std::string& id : IdsToResolve(options)) {
     const Result result = resolver.Resolve(id);
