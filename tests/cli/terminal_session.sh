@@ -92,6 +92,14 @@ o = json.loads(open(sys.argv[1]).read())
 assert o == {"id": "abc123", "address": "http://127.0.0.1:%s/download/abc123/file.bin" % sys.argv[2]}, o' \
   "$work/out" "$port" || fail "--json gave no such object: $(cat "$work/out")"
 
+# IDs from standard input, here a file page's address: its key is resolved.
+start "printf '\\n http://127.0.0.1:$port/file/0123456789abcdef.html \\n' | '$cli' ${hosts[*]} - > '$work/out'"
+wait_for '验证码：'
+type_line "$(current_code)"
+wait_for 'EXIT=0'
+[ "$(cat "$work/out")" = "http://127.0.0.1:$port/download/0123456789abcdef/file.bin" ] ||
+  fail "the page's address from standard input gave: $(cat "$work/out")"
+
 # Tries run out: status 1, no address.
 start "'$cli' ${hosts[*]} --tries 2 abc123 > '$work/out'"
 wait_for '验证码：'
