@@ -6,7 +6,8 @@
 BIN-DIR holds kavoro-cli and kavoro-standin. The program runs in a
 pseudo-terminal of its own (its /dev/tty); the captcha counts as drawn when
 the prompt that follows it arrives. Also times the process start
-(kavoro-cli --version) beside curl --version. Prints medians.
+(kavoro-cli --version, to its end) beside curl --version, started the same
+way, so that what the pseudo-terminal costs counts in both. Prints medians.
 """
 import argparse
 import os
@@ -55,8 +56,20 @@ def start_to_prompt(cli, port):
 
 def process_start(command):
     start = time.perf_counter()
-    subprocess.run(command, stdout=subprocess.DEVNULL, check=True)
-    return time.perf_counter() - start
+    pid, master = pty.fork()
+    if pid == 0:
+        os.execvp(command[0], command)
+    try:
+        while True:
+            try:
+                if not os.read(master, 65536):
+                    break
+            except OSError:  # the terminal's end once the program has ended
+                break
+        os.waitpid(pid, 0)
+        return time.perf_counter() - start
+    finally:
+        os.close(master)
 
 
 def main():
