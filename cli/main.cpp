@@ -16,10 +16,11 @@
 #include <vector>
 
 #include "cli/options.h"
-#include "cli/reasons.h"
 #include "cli/terminal_picture.h"
+#include "cli/terminal_text.h"
 #include "inet/http_client.h"
 #include "runtime/picture/picture.h"
+#include "workflow/error_reasons.h"
 #include "workflow/service_hosts.h"
 #include "workflow/service_session.h"
 
@@ -116,7 +117,7 @@ struct Result {
 };
 
 Result NetworkFailure(const net::Error& error, std::string_view what) {
-  std::string reason = std::string(what) + std::string(ShortReasonUtf8(error.code));
+  std::string reason = std::string(what) + Utf8FromGbk(ShortReason(error.code).View());
   if (!error.detail.empty()) reason += "（" + error.detail + "）";
   return {kUnreachable, {}, std::string(net::CodeName(error.code)), reason};
 }

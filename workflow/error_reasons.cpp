@@ -1,8 +1,12 @@
-#include "cli/reasons.h"
+#include "workflow/error_reasons.h"
 
-namespace kavoro::cli {
+#include <string>
 
-std::string_view ShortReasonUtf8(net::ErrorCode code) {
+#include "workflow/service_session.h"
+
+namespace kavoro {
+
+Text ShortReason(net::ErrorCode code) {
   using net::ErrorCode;
   switch (code) {
     case ErrorCode::BadRequest: return "请求无效";
@@ -11,7 +15,8 @@ std::string_view ShortReasonUtf8(net::ErrorCode code) {
     case ErrorCode::Unreachable: return "无法连接到服务器";
     case ErrorCode::ConnectTimeout: return "连接超时";
     case ErrorCode::IdleTimeout: return "服务长时间没有应答";
-    case ErrorCode::TotalTimeout: return "超时：服务没有及时完成应答";
+    case ErrorCode::TotalTimeout:
+      return ConcatText({"超时：服务在 ", std::to_string(kProgramAnswerDeadline.count()), " 秒内没有完成应答"});
     case ErrorCode::Reset: return "连接中断";
     case ErrorCode::Tls: return "TLS 证书无效或安全连接失败";
     case ErrorCode::TooLarge: return "应答过大";
@@ -24,4 +29,4 @@ std::string_view ShortReasonUtf8(net::ErrorCode code) {
   return "未知错误";
 }
 
-}  // namespace kavoro::cli
+}  // namespace kavoro
