@@ -4,10 +4,9 @@
 
 #include "inet/http_client.h"
 #include "runtime/text/text.h"
+#include "workflow/error_reasons.h"
 
 namespace kavoro {
-
-Text ShortReason(net::ErrorCode code);
 
 // The short reason, CR LF, the detail (when there is one).
 Text ReasonText(const net::Error& error);

@@ -2,7 +2,8 @@
 # Installs the Debian packages that a purpose needs. Fast and silent when all
 # are there; runs apt-get update once before installing what is missing.
 #   scripts/setup-debian.sh [PURPOSE...]
-#     build    the program alone (Qt 6 Widgets, libcurl, libpng, libjpeg, zlib),
+#     build    the programs alone (Qt 6 Widgets, libcurl, libpng, libjpeg, zlib,
+#              libchafa for the terminal program),
 #              with what it loads at run time: Qt's platform plugins for X11
 #              and Wayland, Qt's Chinese texts, a Chinese font
 #     run      the program, the stand-in of the service and the demo on Xvfb
@@ -18,7 +19,7 @@ set -euo pipefail
 build=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-qpa-plugins qt6-wayland qt6-translations-l10n fonts-wqy-microhei
-  libcurl4-openssl-dev libpng-dev libjpeg-dev zlib1g-dev
+  libcurl4-openssl-dev libpng-dev libjpeg-dev zlib1g-dev libchafa-dev libglib2.0-dev
 )
 run=("${build[@]}" libcpp-httplib-dev curl xvfb xauth xdotool xclip imagemagick)
 package=("${build[@]}" dpkg-dev file binutils lintian)
@@ -26,7 +27,7 @@ test=(
   "${run[@]}" "${package[@]}"
   libgtest-dev libgmock-dev libbenchmark-dev libstb-dev libxcb1-dev
   x11-apps time desktop-file-utils appstream libssl-dev man-db
-  dbus-daemon at-spi2-core python3-pyatspi weston
+  dbus-daemon at-spi2-core python3-pyatspi weston tmux
 )
 icon=(librsvg2-bin)
 fuzz=(build-essential cmake clang-14 libclang-rt-14-dev libpng-dev libjpeg-dev zlib1g-dev dpkg-dev xz-utils)

@@ -1,0 +1,128 @@
+#include "cli/options.h"
+
+#include <charconv>
+#include <string_view>
+
+#include "inet/url_parts.h"
+
+namespace kavoro::cli {
+
+namespace {
+
+// Options that take a value, as "--name VALUE" or "--name=VALUE".
+constexpr std::string_view kValued[] = {"--service-host", "--service-www-host", "--tries", "--code", "--captcha-file"};
+
+bool TakesValue(std::string_view option) {
+  for (std::string_view valued : kValued) {
+    if (option == valued) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Options ParseOptions(std::span<const char* const> arguments, const std::string& defaultHost,
+                     const std::string& defaultWwwHost) {
+  Options options;
+  options.serviceHost = defaultHost;
+  options.serviceWwwHost = defaultWwwHost;
+  auto refuse = [&options](std::string error) {
+    options.action = Options::Action::Refuse;
+    options.error = std::move(error);
+    return options;
+  };
+  bool onlyIds = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i] ? arguments[i] : "";
+    if (onlyIds || argument == "-" || !argument.starts_with("-")) {
+      options.ids.emplace_back(argument);
+      continue;
+    }
+    if (argument == "--") {
+      onlyIds = true;
+      continue;
+    }
+    if (argument == "--help" || argument == "-h") {
+      options.action = Options::Action::ShowHelp;
+      continue;
+    }
+    if (argument == "--version") {
+      if (options.action == Options::Action::Run) options.action = Options::Action::ShowVersion;
+      continue;
+    }
+    if (argument == "--json") {
+      options.json = true;
+      continue;
+    }
+    std::string_view option = argument;
+    std::optional<std::string_view> value;
+    if (const std::size_t equals = argument.find('='); argument.starts_with("--") && equals != std::string_view::npos) {
+      option = argument.substr(0, equals);
+      value = argument.substr(equals + 1);
+    }
+    if (!TakesValue(option)) return refuse("unknown option '" + std::string(argument) + "'");
+    if (!value) {
+      if (i + 1 >= arguments.size() || !arguments[i + 1]) return refuse(std::string(option) + " needs a value");
+      value = arguments[++i];
+    }
+    if (option == "--service-host" || option == "--service-www-host") {
+      if (!net::ReadAuthority(*value)) {
+        return refuse("malformed host '" + std::string(*value) + "' for " + std::string(option) +
+                      " (expected HOST[:PORT])");
+      }
+      (option == "--service-host" ? options.serviceHost : options.serviceWwwHost) = std::string(*value);
+    } else if (option == "--tries") {
+      int tries = 0;
+      const auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), tries);
+      if (error != std::errc{} || end != value->data() + value->size() || tries < 1 || tries > 100) {
+        return refuse("--tries takes a number from 1 to 100, not '" + std::string(*value) + "'");
+      }
+      options.tries = tries;
+    } else if (option == "--code") {
+      options.code = std::string(*value);
+    } else {
+      options.captchaFile = std::string(*value);
+    }
+  }
+  if (options.action != Options::Action::Run) return options;
+  if (options.ids.empty()) return refuse("no ID given (an ID, a file page's address, or - for standard input)");
+  if (options.code && (options.ids.size() != 1 || options.ids.front() == "-")) {
+    return refuse("--code serves a single ID given on the command line");
+  }
+  return options;
+}
+
+std::string UsageText(const std::string& serviceHost, const std::string& serviceWwwHost) {
+  return "Usage: kavoro-cli [OPTIONS] ID|PAGE-ADDRESS|- ...\n"
+         "       kavoro-cli --help | --version\n"
+         "\n"
+         "For each ID (or file page's address; - reads them from standard input, one a\n"
+         "line), fetches a captcha, draws it on the terminal, asks for its code\n"
+         "(验证码：; an empty answer or r fetches another), and prints the direct\n"
+         "download address alone on a line of standard output. The captcha, the\n"
+         "prompt and the messages go to the terminal (/dev/tty); messages are in\n"
+         "Chinese whatever the locale, followed by the network's detail in English.\n"
+         "Without a terminal it stops at once unless --code gives the code.\n"
+         "\n"
+         "Options:\n"
+         "  --service-host HOST[:PORT]      the host that verifies codes and serves\n"
+         "                                  download pages (" +
+         serviceHost +
+         ")\n"
+         "  --service-www-host HOST[:PORT]  the host that serves captchas (" +
+         serviceWwwHost +
+         ")\n"
+         "  --tries N                       codes asked for each ID before giving up (3)\n"
+         "  --code CODE                     the captcha's code, for a single ID: asks nothing\n"
+         "  --captcha-file PATH             also writes each captcha's bytes to PATH\n"
+         "  --json                          one JSON object a line for each ID: id, and\n"
+         "                                  address, or error and reason\n"
+         "  --help                          this text\n"
+         "  --version                       the program's version\n"
+         "\n"
+         "Exit status (the highest of all IDs): 0 all resolved, 1 a code rejected\n"
+         "after the tries, 2 bad usage or no terminal, 3 service unreachable,\n"
+         "4 a page without an address.\n";
+}
+
+}  // namespace kavoro::cli

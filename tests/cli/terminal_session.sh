@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# kavoro-cli in a real terminal (tmux) against the stand-in: keys typed with
+# send-keys, the screen read back with its colours (capture-pane -e).
+#   terminal_session.sh KAVORO-CLI KAVORO-STANDIN
+set -euo pipefail
+cli=$1
+standin=$2
+work=$(mktemp -d)
+# A server of its own for each run, so that none starts while the last one
+# is still going away.
+runs=0
+socket="kavoro-cli-test-$$-$runs"
+standin_pid=
+cleanup() {
+  tmux -L "$socket" kill-server 2>/dev/null || true
+  [ -n "$standin_pid" ] && kill "$standin_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- screen:" >&2
+  tmux -L "$socket" capture-pane -p -S - -t test >&2 2>/dev/null || true
+  exit 1
+}
+
+"$standin" --port 0 2>"$work/standin.log" &
+standin_pid=$!
+for _ in $(seq 100); do
+  port=$(sed -n 's/.*listening on 127.0.0.1:\([0-9]*\).*/\1/p' "$work/standin.log")
+  [ -n "$port" ] && break
+  sleep 0.1
+done
+[ -n "$port" ] || fail "the stand-in did not start"
+hosts=(--service-host "127.0.0.1:$port" --service-www-host "127.0.0.1:$port")
+current_code() { curl -sf "http://127.0.0.1:$port/standin/code"; }
+captchas_served() { grep -c 'GET /downcode.php' "$work/standin.log" || true; }
+
+# Runs a command in a fresh 100x30 terminal that says it has direct colour;
+# the window stays after the command, with its exit status on the screen.
+start() {
+  tmux -L "$socket" kill-server 2>/dev/null || true
+  runs=$((runs + 1))
+  socket="kavoro-cli-test-$$-$runs"
+  tmux -L "$socket" -f /dev/null new-session -d -s test -x 100 -y 30 -e COLORTERM=truecolor -e TERM=xterm-256color \
+    "$1; echo EXIT=\$?; sleep 600"
+}
+# The screen with what has scrolled off it.
+screen() { tmux -L "$socket" capture-pane -p -S - -t test "$@"; }
+# Waits (generously) until the screen shows PATTERN COUNT times.
+wait_for() {
+  local pattern=$1 count=${2:-1}
+  for _ in $(seq 200); do
+    [ "$(screen | grep -c -- "$pattern" || true)" -ge "$count" ] && return 0
+    sleep 0.1
+  done
+  fail "the screen never showed '$pattern' $count time(s)"
+}
+type_line() { tmux -L "$socket" send-keys -t test -l "$1"; tmux -L "$socket" send-keys -t test Enter; }
+
+# No toolkit in the program.
+if ldd "$cli" | grep -i 'libQt'; then fail "kavoro-cli links Qt"; fi
+
+# The captcha drawn in the stand-in's colours (ink 0x203080 on 0xF0F0F0),
+# a right code: the address alone on standard output, through a pipe.
+start "'$cli' ${hosts[*]} abc123 | cat > '$work/out'"
+wait_for '验证码：'
+colours=$(screen -e)
+grep -q '2;32;48;128m' <<<"$colours" || fail "the captcha's ink colour is not on the screen"
+grep -q '2;240;240;240m' <<<"$colours" || fail "the captcha's background colour is not on the screen"
+type_line "$(current_code)"
+wait_for 'EXIT=0'
+[ "$(cat "$work/out")" = "http://127.0.0.1:$port/download/abc123/file.bin" ] ||
+  fail "standard output is not the address alone: $(cat "$work/out")"
+
+# A wrong code: told, a new captcha drawn, asked again; r fetches another
+# captcha; the right code then resolves.
+before=$(captchas_served)
+start "'$cli' ${hosts[*]} --json abc123 > '$work/out'"
+wait_for '验证码：'
+type_line "WRONG"
+wait_for '验证码错误，请重新输入'
+wait_for '验证码：' 2
+[ "$(captchas_served)" -eq $((before + 2)) ] || fail "a rejected code did not fetch a new captcha"
+type_line "r"
+wait_for '验证码：' 3
+[ "$(captchas_served)" -eq $((before + 3)) ] || fail "r did not fetch a new captcha"
+type_line "$(current_code)"
+wait_for 'EXIT=0'
+python3 -c 'import json, sys
+o = json.loads(open(sys.argv[1]).read())
+assert o == {"id": "abc123", "address": "http://127.0.0.1:%s/download/abc123/file.bin" % sys.argv[2]}, o' \
+  "$work/out" "$port" || fail "--json gave no such object: $(cat "$work/out")"
+
+# IDs from standard input, here a file page's address: its key is resolved.
+start "printf '\\n http://127.0.0.1:$port/file/0123456789abcdef.html \\n' | '$cli' ${hosts[*]} - > '$work/out'"
+wait_for '验证码：'
+type_line "$(current_code)"
+wait_for 'EXIT=0'
+[ "$(cat "$work/out")" = "http://127.0.0.1:$port/download/0123456789abcdef/file.bin" ] ||
+  fail "the page's address from standard input gave: $(cat "$work/out")"
+
+# Tries run out: status 1, no address.
+start "'$cli' ${hosts[*]} --tries 2 abc123 > '$work/out'"
+wait_for '验证码：'
+type_line "WRONG"
+wait_for '验证码：' 2
+type_line "WRONG"
+wait_for 'EXIT=1'
+wait_for 'abc123：验证码错误，已试 2 次'
+[ ! -s "$work/out" ] || fail "a rejected ID printed: $(cat "$work/out")"
+
+# A service that refuses connections: status 3 with its reason.
+closed=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+start "'$cli' --service-host 127.0.0.1:$closed --service-www-host 127.0.0.1:$closed abc123"
+wait_for 'EXIT=3'
+wait_for '无法获取验证码：连接被拒绝'
+
+# Without a terminal: stops at once rather than waiting for a code.
+set +e
+setsid -w "$cli" "${hosts[@]}" abc123 </dev/null >"$work/out" 2>"$work/err"
+status=$?
+set -e
+[ "$status" -eq 2 ] || fail "without a terminal the status was $status"
+grep -q -- '--code' "$work/err" || fail "without a terminal no hint of --code: $(cat "$work/err")"
+
+# --code for scripts, no terminal: a wrong one is status 1, told in JSON.
+set +e
+setsid -w "$cli" "${hosts[@]}" --json --code WRONG abc123 </dev/null >"$work/out" 2>/dev/null
+status=$?
+set -e
+[ "$status" -eq 1 ] || fail "a wrong --code gave status $status"
+python3 -c 'import json, sys
+o = json.loads(open(sys.argv[1]).read())
+assert o["id"] == "abc123" and o["error"] == "rejected" and o["reason"], o' "$work/out" ||
+  fail "--json for a rejected code: $(cat "$work/out")"
+
+echo "all passed"
