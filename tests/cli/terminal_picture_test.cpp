@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+using namespace kavoro;
+
 namespace kavoro::cli {
 namespace {
 

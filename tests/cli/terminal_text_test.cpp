@@ -8,6 +8,8 @@
 
 #include "workflow/error_reasons.h"
 
+using namespace kavoro;
+
 namespace kavoro::cli {
 namespace {
 
