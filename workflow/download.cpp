@@ -23,6 +23,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr char kVersionAttribute[] = "user.kavoro.version";
 constexpr char kPartSuffix[] = ".part";
+constexpr std::uint64_t kWritebackStep = 8 * 1024 * 1024;
 
 std::string Reason(int error) { return std::system_category().message(error); }
 
@@ -188,6 +189,7 @@ class Run {
   std::string partName_;
   Version version_;
   std::uint64_t size_ = 0;      // bytes in the .part
+  std::uint64_t flushedTo_ = 0;  // where writeback was last started
   std::uint64_t tryFrom_ = 0;   // where this try's body starts
   std::uint64_t tryBytes_ = 0;  // body bytes this try
   std::uint64_t received_ = 0;  // body bytes of all tries
@@ -281,6 +283,13 @@ bool Run::Sink(std::string_view bytes) {
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
     size_ += static_cast<std::uint64_t>(n);
+    // Writeback started as the file grows leaves the final flush little to
+    // do; a file system that cannot is flushed whole at the end.
+    if (size_ - flushedTo_ >= kWritebackStep) {
+      sync_file_range(part_, static_cast<off_t>(flushedTo_), static_cast<off_t>(size_ - flushedTo_),
+                      SYNC_FILE_RANGE_WRITE);
+      flushedTo_ = size_;
+    }
     tryBytes_ += static_cast<std::uint64_t>(n);
     received_ += static_cast<std::uint64_t>(n);
   }
@@ -318,6 +327,7 @@ bool Run::Truncate(std::uint64_t length) {
   if (ftruncate(part_, static_cast<off_t>(length)) != 0) return false;
   if (lseek(part_, static_cast<off_t>(length), SEEK_SET) < 0) return false;
   size_ = length;
+  flushedTo_ = std::min(flushedTo_, length);
   return true;
 }
 
@@ -377,6 +387,7 @@ std::expected<DownloadDone, DownloadError> Run::Go() {
   struct stat st;
   if (fstat(part_, &st) != 0) return Fail(DownloadErrorCode::WriteFailed, "cannot read " + PartPath() + ": " + Reason(errno));
   size_ = static_cast<std::uint64_t>(st.st_size);
+  flushedTo_ = size_;
   if (auto kept = ReadVersion(part_); kept && size_ > 0 && static_cast<std::int64_t>(size_) <= kept->total) {
     version_ = *kept;
   } else if (!Truncate(0)) {
