@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "tests/support/raw_http_server.h"
+#include "tools/standin/standin_server.h"
 
 using namespace kavoro;
 namespace fs = std::filesystem;
@@ -470,6 +471,53 @@ TEST_F(DownloadTest, ATooSlowTransferEndsTheTryAndIsResumed) {
   ASSERT_TRUE(done.has_value()) << done.error().detail;
   EXPECT_EQ(ReadFile(done->path), content);
   EXPECT_EQ(gets.load(), 2);
+}
+
+// The stand-in's file options, as the demo uses them, each ending in the
+// right file: the version the stand-in serves last, byte for byte.
+TEST_F(DownloadTest, TheStandinsFileOptionsEachEndInTheRightFile) {
+  struct Case {
+    const char* name;
+    StandinBehaviour behaviour;
+    std::uint64_t version;  // of the file that must be saved
+    std::size_t gets;
+  };
+  const auto with = [](auto change) {
+    StandinBehaviour b;
+    b.fileBytes = 3 * 1024 * 1024 + 3;
+    change(b);
+    return b;
+  };
+  const Case cases[] = {
+      {"whole", with([](StandinBehaviour&) {}), 1, 1},
+      {"cut twice", with([](StandinBehaviour& b) { b.cutAfterBytes = 1000000, b.cutAnswers = 2; }), 1, 3},
+      {"stalled", with([](StandinBehaviour& b) { b.cutAfterBytes = 500000, b.stallAtCut = true; }), 1, 2},
+      {"ranges ignored", with([](StandinBehaviour& b) { b.cutAfterBytes = 700000, b.ignoreRange = true; }), 1, 3},
+      {"changed", with([](StandinBehaviour& b) { b.cutAfterBytes = 800000, b.changeAtCut = true; }), 2, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Standin standin;
+    standin.SetBehaviour(c.behaviour);
+    DownloadOptions options;
+    options.url = standin.DirectAddress("127.0.0.1:" + std::to_string(standin.Port()), "aeea4f9608859d09");
+    options.folder = folder_.string();
+    options.firstWait = std::chrono::milliseconds(10);
+    options.idleLimit = std::chrono::milliseconds(300);
+
+    auto done = Download(*client_, options);
+
+    ASSERT_TRUE(done.has_value()) << done.error().detail;
+    const std::string saved = ReadFile(done->path);
+    ASSERT_EQ(saved.size(), c.behaviour.fileBytes);
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < saved.size(); ++i) wrong += saved[i] != StandinFileByte(c.version, i);
+    EXPECT_EQ(wrong, 0u);
+    std::size_t gets = 0;
+    for (const auto& request : standin.Requests()) gets += request.method == "GET";
+    EXPECT_EQ(gets, c.gets);
+    fs::remove(done->path);
+  }
 }
 
 }  // namespace
