@@ -454,11 +454,8 @@ std::expected<DownloadDone, DownloadError> Run::Go() {
         restart = true;
       }
     }
-    if (status == 206 && !restart) {
-      // Kept as it is.
-    } else if (status == 200 && !restart) {
-      // Kept as it is.
-    } else if (!Truncate(restart ? 0 : tryFrom_)) {
+    const bool keep = (status == 200 || status == 206) && !restart;
+    if (!keep && !Truncate(restart ? 0 : tryFrom_)) {
       return FailKeepingPart(DownloadErrorCode::WriteFailed, "cannot cut back " + PartPath() + ": " + Reason(errno));
     }
     if (status != 200 && status != 206) received_ -= tryBytes_;

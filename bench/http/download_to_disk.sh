@@ -8,10 +8,11 @@
 # before it takes its name and curl -o does not, so curl -o followed by
 # sync FILE is timed too: the same work as the program's.
 #
-#   cmake --build build --target kavoro-request kavoro-bench-body-server
+#   cmake --build build --target kavoro-request kavoro-bench-body-server kavoro-standin
 #   bench/http/download_to_disk.sh [BUILD_DIR] [ROUNDS] [MB]   (defaults: build 7 1024)
 #
-# Targets: ratio within 1.05; peak memory at most 16 MB above the idle peak.
+# Targets: ratio within 1.05; peak memory at most 16 MB above the idle peak;
+# at most 1 MiB fetched twice over the resumes.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -97,6 +98,23 @@ peak() {
 busy=$(peak "$url")
 idle=$(peak "http://127.0.0.1:$tinyPort/one.bin")
 
+# What a resume fetches twice: the stand-in cuts its file's first two
+# answers at a third and two thirds; kavoro-request counts the body bytes it
+# received beyond the file's size.
+standin=$build/bin/kavoro-standin
+twice=skipped
+if [ -x "$standin" ]; then
+  "$standin" --file-bytes "$size" --cut-after $((size / 3)) --cuts 2 2> "$folder/standin.log" &
+  standinPid=$!
+  until grep -q 'listening on' "$folder/standin.log"; do sleep 0.05; done
+  standinPort=$(sed -n 's/.*listening on 127.0.0.1:\([0-9]*\).*/\1/p' "$folder/standin.log")
+  twice=$("$request" --download-dir "$folder" "http://127.0.0.1:$standinPort/download/x/file.bin" |
+    sed -n 's/fetched twice: \([0-9]*\) bytes.*/\1/p')
+  kill "$standinPid"
+  wait "$standinPid" 2> /dev/null || true
+  rm -f "$folder"/*.bin
+fi
+
 printf 'file: %d MB to disk, %d rounds\n' $((size / 1024 / 1024)) "$rounds"
 printf 'kavoro-request median: %s s\n' "$(printf '%s\n' "${a_times[@]}" | median)"
 printf 'curl -o median:        %s s\n' "$(printf '%s\n' "${b_times[@]}" | median)"
@@ -105,3 +123,4 @@ printf 'median ratio kavoro-request / curl: %s (target 1.05 or less)\n' "$(print
 printf 'median ratio kavoro-request / curl + sync: %s\n' "$(printf '%s\n' "${flushed_ratios[@]}" | median)"
 printf 'kavoro-request peak memory: %d KB, idle %d KB, above idle %d KB (target 16384 KB or less)\n' \
   "$busy" "$idle" $((busy - idle))
+printf 'fetched twice over two resumes: %s bytes (target 1048576 or less)\n' "$twice"
