@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -414,6 +415,19 @@ TEST_F(DownloadTest, AFolderThatCannotBeUsedIsTold) {
     EXPECT_EQ(done.error().code, DownloadErrorCode::FolderUnusable);
   }
   EXPECT_TRUE(server.Gets().empty());
+}
+
+TEST_F(DownloadTest, AFolderWithoutWritePermissionIsTold) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes in any folder";
+  FileServer server({.content = "x"});
+  fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
+
+  auto done = Download(*client_, Options(server));
+
+  fs::permissions(folder_, fs::perms::owner_all);
+  ASSERT_FALSE(done.has_value());
+  EXPECT_EQ(done.error().code, DownloadErrorCode::FolderUnusable);
+  EXPECT_NE(done.error().detail.find(std::strerror(EACCES)), std::string::npos) << done.error().detail;
 }
 
 TEST_F(DownloadTest, ACancelKeepsThePart) {
