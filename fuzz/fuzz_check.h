@@ -7,7 +7,7 @@
 
 #include "runtime/picture/frame_allocation.h"
 
-using namespace kavoro;
+namespace kavoro {
 
 inline void CheckFrame(const PictureFrame& frame) {
   if (!PictureSizeAllowed(frame.width, frame.height) ||
@@ -19,3 +19,5 @@ inline void CheckFrame(const PictureFrame& frame) {
   static volatile std::uint32_t sink;
   sink = sum;
 }
+
+}  // namespace kavoro

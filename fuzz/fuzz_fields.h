@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <string_view>
 
+namespace kavoro {
+
 template <std::size_t N>
 std::array<std::string_view, N> FuzzFields(const std::uint8_t* data, std::size_t size) {
   std::array<std::string_view, N> fields{};
@@ -40,3 +42,5 @@ inline bool IsAscii(std::string_view text) {
   }
   return true;
 }
+
+}  // namespace kavoro

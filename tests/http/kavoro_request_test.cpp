@@ -1,6 +1,7 @@
 // kavoro-request: one call per URL, each body on stdout, the outputs on stderr.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -279,6 +280,38 @@ TEST(KavoroRequestTest, RequestsEachUrlInTurnOverOneConnection) {
   ASSERT_EQ(requests.size(), 3u);
   EXPECT_EQ(requests[2].HeaderLines().back(), "Cookie: p2=1; p1=1");
   EXPECT_EQ(requests[2].HeaderLines()[2], "Referer: " + server.Url("/p3"));
+}
+
+TEST(KavoroRequestTest, DownloadsIntoAFolderAndTellsAFailure) {
+  const std::string file = "0123456789abcdef";
+  RawHttpServer server([&](const RecordedRequest& request, RawConnection& connection) {
+    if (request.RequestLine().find("/missing") != std::string::npos) {
+      connection.Send("HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\ngone");
+      return;
+    }
+    const bool head = request.RequestLine().starts_with("HEAD");
+    connection.Send("HTTP/1.1 200 OK\r\nETag: \"1\"\r\nContent-Length: 16\r\n\r\n" + (head ? "" : file));
+  });
+  const std::string folder = testing::TempDir() + "kavoro_request_download_" + std::to_string(getpid());
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+
+  ToolRun saved = RunTool({"--download-dir", folder, "--cookies", "s=1", server.Url("/files/data.bin")});
+  ToolRun failed = RunTool({"--download-dir", folder, server.Url("/missing")});
+  const std::string savedFile = ReadFile(folder + "/data.bin");
+  unlink((folder + "/data.bin").c_str());
+  const int leftOver = rmdir(folder.c_str());
+
+  EXPECT_EQ(saved.status, 0) << saved.err;
+  EXPECT_EQ(saved.out, folder + "/data.bin\nfetched twice: 0 bytes in 1 tries\n");
+  EXPECT_EQ(savedFile, file);
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.err, "error: http-status: the server answered 404\n");
+  EXPECT_EQ(leftOver, 0) << "the failure left a file in the folder";
+  for (const RecordedRequest& request : server.Requests()) {
+    if (request.RequestLine().find("/files/") == std::string::npos) continue;
+    const auto lines = request.HeaderLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Cookie: s=1"), lines.end()) << request.head;
+  }
 }
 
 TEST(KavoroRequestTest, RejectsABadCommandLine) {

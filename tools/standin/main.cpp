@@ -1,17 +1,43 @@
-// kavoro-standin [--port N] [--hold-verification MS] [--rtt SECONDS]: a
-// local stand-in of the file-hosting service for tests, benchmarks and the
-// demo, which can hold back the verification's answer or answer as a server
-// that far away would. Logs every request to stderr with its connection.
+// kavoro-standin [--port N] [--hold-verification MS] [--rtt SECONDS]
+//                [--file-bytes N] [--cut-after N [--cuts K] [--stall] [--change-at-cut]]
+//                [--ignore-range]: a local stand-in of the file-hosting
+// service for tests, benchmarks and the demo, which can hold back the
+// verification's answer or answer as a server that far away would, and
+// whose file at the direct address can be cut, stalled, changed, or served
+// whole whatever the range. Logs every request to stderr with its connection.
 
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cmath>
 #include <exception>
+#include <string_view>
 
 #include "tools/standin/standin_server.h"
 
 namespace kavoro {
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: kavoro-standin [--port N] [--hold-verification MS] [--rtt SECONDS]\n"
+    "                      [--file-bytes N] [--cut-after N [--cuts K] [--stall] [--change-at-cut]]\n"
+    "                      [--ignore-range]\n";
+
+int Usage(const char* problem) {
+  if (problem) std::fprintf(stderr, "kavoro-standin: %s\n", problem);
+  std::fputs(kUsage, stderr);
+  return 2;
+}
+
+bool ReadCount(std::string_view digits, std::uint64_t& count) {
+  auto [end, code] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
+  return code == std::errc() && end == digits.data() + digits.size() && count > 0;
+}
+
+}  // namespace
 
 using namespace kavoro;
 
@@ -35,8 +61,22 @@ int main(int argc, char** argv) {
         return 2;
       }
       behaviour.roundTripMilliseconds = static_cast<int>(std::lround(seconds * 1000));
+    } else if (std::strcmp(argv[i], "--file-bytes") == 0 && i + 1 < argc) {
+      if (!ReadCount(argv[++i], behaviour.fileBytes)) return Usage("--file-bytes takes a count of bytes above 0");
+    } else if (std::strcmp(argv[i], "--cut-after") == 0 && i + 1 < argc) {
+      if (!ReadCount(argv[++i], behaviour.cutAfterBytes)) return Usage("--cut-after takes a count of bytes above 0");
+    } else if (std::strcmp(argv[i], "--cuts") == 0 && i + 1 < argc) {
+      std::uint64_t cuts = 0;
+      if (!ReadCount(argv[++i], cuts) || cuts > 1000000) return Usage("--cuts takes a count above 0");
+      behaviour.cutAnswers = static_cast<int>(cuts);
+    } else if (std::strcmp(argv[i], "--stall") == 0) {
+      behaviour.stallAtCut = true;
+    } else if (std::strcmp(argv[i], "--change-at-cut") == 0) {
+      behaviour.changeAtCut = true;
+    } else if (std::strcmp(argv[i], "--ignore-range") == 0) {
+      behaviour.ignoreRange = true;
     } else {
-      std::fprintf(stderr, "usage: kavoro-standin [--port N] [--hold-verification MS] [--rtt SECONDS]\n");
+      return Usage(nullptr);
       return 2;
     }
   }

@@ -187,6 +187,14 @@ std::optional<std::string> StandinRequest::Header(const std::string& name) const
   return std::nullopt;
 }
 
+char StandinFileByte(std::uint64_t version, std::uint64_t offset) {
+  std::uint64_t x = (offset / 8 + 1) * 0x9E3779B97F4A7C15ull + version * 0xBF58476D1CE4E5B9ull;
+  x ^= x >> 31;
+  x *= 0x94D049BB133111EBull;
+  x ^= x >> 29;
+  return static_cast<char>(x >> (8 * (offset % 8)));
+}
+
 struct Standin::State {
   httplib::Server server;
   std::thread thread;
@@ -200,6 +208,10 @@ struct Standin::State {
   std::vector<StandinRequest> requests;
   StandinBehaviour behaviour;
   std::atomic<std::size_t> connections{0};
+  std::atomic<bool> stopping{false};
+  // The file's version, and how many of its answers were cut.
+  std::uint64_t fileVersion = 1;
+  int cutsMade = 0;
 
   std::string NewSessionId() {
     static const char hex[] = "0123456789abcdef";
@@ -334,6 +346,59 @@ struct Standin::State {
     return found == sessions.end() ? "" : found->second.code;
   }
 
+  void ServeFile(const httplib::Request& request, httplib::Response& response) {
+    std::unique_lock lock(mutex);
+    const StandinBehaviour b = behaviour;
+    const std::uint64_t version = fileVersion;
+    const std::string etag = "\"v" + std::to_string(version) + "\"";
+    std::uint64_t from = 0;
+    const std::string range = request.get_header_value("Range");
+    const bool sameVersion = !request.has_header("If-Range") || request.get_header_value("If-Range") == etag;
+    if (!b.ignoreRange && sameVersion && range.starts_with("bytes=") && range.find(',') == std::string::npos) {
+      from = std::strtoull(range.c_str() + 6, nullptr, 10);
+    }
+    // The answer is this handler's alone: the library would cut the body to
+    // the asked range again, or ignore it when this server must not.
+    const_cast<httplib::Request&>(request).ranges.clear();
+    response.set_header("ETag", etag);
+    if (from >= b.fileBytes && from > 0) {
+      response.status = 416;
+      response.set_header("Content-Range", "bytes */" + std::to_string(b.fileBytes));
+      return;
+    }
+    if (from > 0) {
+      response.status = 206;
+      response.set_header("Content-Range", "bytes " + std::to_string(from) + "-" + std::to_string(b.fileBytes - 1) +
+                                               "/" + std::to_string(b.fileBytes));
+    }
+    std::uint64_t cutAt = b.fileBytes - from;
+    if (request.method != "HEAD" && b.cutAfterBytes > 0 && cutsMade < b.cutAnswers && b.cutAfterBytes < cutAt) {
+      ++cutsMade;
+      cutAt = b.cutAfterBytes;
+      if (b.changeAtCut) ++fileVersion;
+    }
+    lock.unlock();
+    const std::uint64_t length = b.fileBytes - from;
+    const bool stall = b.stallAtCut;
+    response.set_content_provider(
+        length, "application/octet-stream",
+        [this, version, from, cutAt, stall](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+          if (offset >= cutAt) {
+            // Silent until the stand-in stops or two minutes pass: a
+            // client that gave up is not seen from here.
+            const auto until = Clock::now() + std::chrono::minutes(2);
+            while (stall && !stopping && sink.is_writable() && Clock::now() < until) {
+              std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            return false;
+          }
+          char block[64 * 1024];
+          const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof block, cutAt - offset));
+          for (std::size_t i = 0; i < count; ++i) block[i] = StandinFileByte(version, from + offset + i);
+          return sink.write(block, count);
+        });
+  }
+
   static std::string DirectAddressFor(const std::string& host, const std::string& id) {
     return "http://" + host + "/download/" + id + "/file.bin";
   }
@@ -357,6 +422,7 @@ Standin::Standin(int port, bool logRequests) : state_(std::make_unique<State>())
   s.server.Post("/downcode.php", recorded(&State::ServeVerification));
   s.server.Get("/dd.php", recorded(&State::ServeDownloadPage));
   s.server.Get("/standin/code", recorded(&State::ServeCode));
+  s.server.Get(R"(/download/[^/]+/file\.bin)", recorded(&State::ServeFile));
   s.server.set_error_handler([&s](const httplib::Request& request, httplib::Response&) {
     s.Record(request);
     s.HoldAsFarAway();
@@ -374,6 +440,7 @@ Standin::Standin(int port, bool logRequests) : state_(std::make_unique<State>())
 }
 
 Standin::~Standin() {
+  state_->stopping = true;
   state_->server.stop();
   EndAcceptedConnections(state_->port);
   if (state_->thread.joinable()) state_->thread.join();

@@ -4,6 +4,7 @@
 // the verification of a typed code, and the download page that carries the
 // direct address once the session's code was accepted. Loopback only.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,7 +37,23 @@ struct StandinBehaviour {
   // A server this far away: every answer is held one round trip, and the
   // first request on a connection one more, counted from its opening.
   int roundTripMilliseconds = 0;
+
+  // The file at the direct address: this many bytes, with an ETag, honouring
+  // Range and If-Range.
+  std::uint64_t fileBytes = 4 * 1024 * 1024;
+  // The first cutAnswers answers of the file end after cutAfterBytes bytes
+  // of body: the connection closed, or held silent with stallAtCut.
+  std::uint64_t cutAfterBytes = 0;
+  int cutAnswers = 1;
+  bool stallAtCut = false;
+  // Ranges are ignored: every answer is the whole file.
+  bool ignoreRange = false;
+  // At each cut the file becomes another, with another ETag.
+  bool changeAtCut = false;
 };
+
+// The byte at `offset` of the stand-in's file in its `version` (from 1).
+char StandinFileByte(std::uint64_t version, std::uint64_t offset);
 
 // The stand-in's session id in a cookie text ("a=1; PHPSESSID=…; b=2");
 // empty when the text holds none.

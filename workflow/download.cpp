@@ -1,0 +1,542 @@
+#include "workflow/download.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "workflow/download_name.h"
+
+namespace kavoro {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr char kVersionAttribute[] = "user.kavoro.version";
+constexpr char kPartSuffix[] = ".part";
+constexpr std::uint64_t kWritebackStep = 8 * 1024 * 1024;
+
+std::string Reason(int error) { return std::system_category().message(error); }
+
+std::unexpected<DownloadError> Fail(DownloadErrorCode code, std::string detail, std::string partPath = {}) {
+  DownloadError error;
+  error.code = code;
+  error.detail = std::move(detail);
+  error.partPath = std::move(partPath);
+  return std::unexpected(std::move(error));
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// The value of the first header line of that name in an answer's block.
+std::string HeaderValue(std::string_view block, std::string_view name) {
+  std::size_t start = block.find("\r\n");
+  while (start != std::string_view::npos && start + 2 < block.size()) {
+    start += 2;
+    const std::size_t end = block.find("\r\n", start);
+    const std::string_view line = block.substr(start, end - start);
+    const std::size_t colon = line.find(':');
+    if (colon != std::string_view::npos && EqualsNoCase(line.substr(0, colon), name)) {
+      std::string_view value = line.substr(colon + 1);
+      while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+      while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+      return std::string(value);
+    }
+    start = end;
+  }
+  return {};
+}
+
+std::optional<std::int64_t> ReadNumber(std::string_view digits) {
+  std::int64_t value = 0;
+  auto [end, code] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (code != std::errc() || end != digits.data() + digits.size() || value < 0) return std::nullopt;
+  return value;
+}
+
+// "bytes FIRST-LAST/TOTAL", or "bytes */TOTAL" with first and last -1.
+struct ContentRange {
+  std::int64_t first = -1;
+  std::int64_t last = -1;
+  std::int64_t total = -1;
+};
+
+std::optional<ContentRange> ReadContentRange(std::string_view value) {
+  if (!value.starts_with("bytes ")) return std::nullopt;
+  value.remove_prefix(6);
+  const std::size_t slash = value.find('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  ContentRange range;
+  const auto total = ReadNumber(value.substr(slash + 1));
+  if (!total) return std::nullopt;
+  range.total = *total;
+  const std::string_view span = value.substr(0, slash);
+  if (span == "*") return range;
+  const std::size_t dash = span.find('-');
+  if (dash == std::string_view::npos) return std::nullopt;
+  const auto first = ReadNumber(span.substr(0, dash));
+  const auto last = ReadNumber(span.substr(dash + 1));
+  if (!first || !last || *first > *last || *last >= *total) return std::nullopt;
+  range.first = *first;
+  range.last = *last;
+  return range;
+}
+
+// What names the server's version of the file for If-Range: a strong ETag,
+// else Last-Modified; empty when neither.
+std::string Validator(std::string_view block) {
+  std::string etag = HeaderValue(block, "ETag");
+  if (!etag.empty() && !etag.starts_with("W/")) return etag;
+  return HeaderValue(block, "Last-Modified");
+}
+
+// The version a .part holds: its validator and the whole length.
+struct Version {
+  std::string validator;
+  std::int64_t total = -1;
+};
+
+std::optional<Version> ReadVersion(int fd) {
+  char buffer[1024];
+  const ssize_t size = fgetxattr(fd, kVersionAttribute, buffer, sizeof buffer);
+  if (size <= 0) return std::nullopt;
+  const std::string_view text(buffer, static_cast<std::size_t>(size));
+  const std::size_t newline = text.rfind('\n');
+  if (newline == std::string_view::npos) return std::nullopt;
+  const auto total = ReadNumber(text.substr(newline + 1));
+  if (!total || newline == 0) return std::nullopt;
+  return Version{std::string(text.substr(0, newline)), *total};
+}
+
+// Best effort: a .part whose version could not be kept is started again
+// from zero by a later run, never spliced.
+void WriteVersion(int fd, const Version& version) {
+  if (version.validator.empty() || version.total < 0) {
+    fremovexattr(fd, kVersionAttribute);
+    return;
+  }
+  const std::string text = version.validator + "\n" + std::to_string(version.total);
+  fsetxattr(fd, kVersionAttribute, text.data(), text.size(), 0);
+}
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int Get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Why a try was ended from this side.
+enum class Abort { None, NotResumed, LowSpeed, WriteError };
+
+class Run {
+ public:
+  Run(net::HttpClient& client, const DownloadOptions& options) : client_(client), options_(options) {}
+
+  std::expected<DownloadDone, DownloadError> Go();
+
+ private:
+  std::vector<net::Header> Headers() const {
+    std::vector<net::Header> headers;
+    if (!options_.cookies.empty()) headers.push_back({"Cookie", options_.cookies});
+    return headers;
+  }
+  net::Limits TryLimits() const {
+    net::Limits limits;
+    limits.idle = options_.idleLimit;
+    limits.total = std::chrono::milliseconds(0);
+    return limits;
+  }
+  bool Cancelled() const { return options_.cancel && options_.cancel->Cancelled(); }
+  // Waits before the n-th retry; false when cancelled meanwhile.
+  bool WaitBeforeRetry(int retry) const;
+  std::expected<net::Answer, DownloadError> Probe();
+  bool Sink(std::string_view bytes);
+  void OnProgress(const net::Progress& progress);
+  void Report(bool last);
+  bool Truncate(std::uint64_t length);
+  std::expected<std::string, DownloadError> Finish(const std::string& name);
+  std::string PartPath() const { return options_.folder + "/" + partName_; }
+  std::unexpected<DownloadError> FailKeepingPart(DownloadErrorCode code, std::string detail);
+
+  net::HttpClient& client_;
+  const DownloadOptions& options_;
+  int dir_ = -1;
+  int part_ = -1;
+  std::string partName_;
+  Version version_;
+  std::uint64_t size_ = 0;      // bytes in the .part
+  std::uint64_t flushedTo_ = 0;  // where writeback was last started
+  std::uint64_t tryFrom_ = 0;   // where this try's body starts
+  std::uint64_t tryBytes_ = 0;  // body bytes this try
+  std::uint64_t received_ = 0;  // body bytes of all tries
+  std::uint64_t receivedAtStart_ = 0;
+  Abort abort_ = Abort::None;
+  int writeErrno_ = 0;
+  Clock::time_point started_;
+  Clock::time_point lastReport_;
+  bool reported_ = false;
+  Clock::time_point windowStart_;
+  std::uint64_t windowBytes_ = 0;
+};
+
+bool Run::WaitBeforeRetry(int retry) const {
+  const auto wait = options_.firstWait * (1LL << std::min(retry - 1, 16));
+  const auto until = Clock::now() + wait;
+  while (Clock::now() < until) {
+    if (Cancelled()) return false;
+    std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::milliseconds(20), until - Clock::now()));
+  }
+  return !Cancelled();
+}
+
+std::unexpected<DownloadError> Run::FailKeepingPart(DownloadErrorCode code, std::string detail) {
+  std::string kept;
+  if (size_ > 0) {
+    kept = PartPath();
+  } else {
+    unlinkat(dir_, partName_.c_str(), 0);
+  }
+  return Fail(code, std::move(detail), std::move(kept));
+}
+
+// The name and the version before any byte of the body: a .part of that
+// name is resumed, and the sink must know where its bytes go.
+std::expected<net::Answer, DownloadError> Run::Probe() {
+  for (int attempt = 0;; ++attempt) {
+    if (attempt > 0 && !WaitBeforeRetry(attempt)) return Fail(DownloadErrorCode::Cancelled, "cancelled");
+    net::Request request;
+    request.method = net::Method::Head;
+    request.url = options_.url;
+    request.headers = Headers();
+    request.limits = TryLimits();
+    request.cancel = options_.cancel;
+    auto result = client_.Send(request);
+    if (result) {
+      const int status = result->status;
+      if (status >= 300 && status < 400) return Fail(DownloadErrorCode::TooManyRedirects, "too many redirects");
+      // Some servers take no HEAD: the GET that follows tells the rest.
+      if (status == 405 || status == 501) {
+        result->headerBlock.clear();
+        return *result;
+      }
+      if (status >= 400) {
+        DownloadError error{DownloadErrorCode::HttpStatus, "the server answered " + std::to_string(status), status, {}, {}};
+        return std::unexpected(std::move(error));
+      }
+      return *result;
+    }
+    const net::ErrorCode code = result.error().code;
+    if (code == net::ErrorCode::Cancelled) return Fail(DownloadErrorCode::Cancelled, "cancelled");
+    const bool retryable = code == net::ErrorCode::Reset || code == net::ErrorCode::IdleTimeout ||
+                           code == net::ErrorCode::ConnectTimeout;
+    if (!retryable || attempt >= options_.retries) {
+      DownloadError error{DownloadErrorCode::Network, result.error().detail, 0, code, {}};
+      return std::unexpected(std::move(error));
+    }
+  }
+}
+
+bool Run::Sink(std::string_view bytes) {
+  if (abort_ != Abort::None) return false;
+  const auto now = Clock::now();
+  if (now - windowStart_ >= options_.lowSpeedWindow) {
+    const double seconds = std::chrono::duration<double>(now - windowStart_).count();
+    if (static_cast<double>(windowBytes_) < static_cast<double>(options_.lowSpeedBytes) * seconds) {
+      abort_ = Abort::LowSpeed;
+      return false;
+    }
+    windowStart_ = now;
+    windowBytes_ = 0;
+  }
+  windowBytes_ += bytes.size();
+  while (!bytes.empty()) {
+    const ssize_t n = write(part_, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      writeErrno_ = errno;
+      abort_ = Abort::WriteError;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+    size_ += static_cast<std::uint64_t>(n);
+    // Writeback started as the file grows leaves the final flush little to
+    // do; a file system that cannot is flushed whole at the end.
+    if (size_ - flushedTo_ >= kWritebackStep) {
+      sync_file_range(part_, static_cast<off_t>(flushedTo_), static_cast<off_t>(size_ - flushedTo_),
+                      SYNC_FILE_RANGE_WRITE);
+      flushedTo_ = size_;
+    }
+    tryBytes_ += static_cast<std::uint64_t>(n);
+    received_ += static_cast<std::uint64_t>(n);
+  }
+  return true;
+}
+
+void Run::OnProgress(const net::Progress& progress) {
+  // The client counts from the resumed offset only on a 206: anything else
+  // after asking for a range is a whole body, or an error's, and must not be
+  // appended to what the .part holds.
+  if (tryFrom_ > 0 && progress.received != tryFrom_ + tryBytes_) abort_ = Abort::NotResumed;
+  if (version_.total < 0 && progress.expected >= 0 && abort_ == Abort::None) version_.total = progress.expected;
+  Report(false);
+}
+
+void Run::Report(bool last) {
+  if (!options_.progress) return;
+  const auto now = Clock::now();
+  if (!last && reported_ && now - lastReport_ < options_.progressInterval) return;
+  reported_ = true;
+  lastReport_ = now;
+  DownloadProgress progress;
+  progress.received = size_;
+  progress.total = version_.total;
+  const double seconds = std::chrono::duration<double>(now - started_).count();
+  if (seconds > 0) progress.bytesPerSecond = static_cast<double>(received_ - receivedAtStart_) / seconds;
+  if (progress.total >= 0 && progress.bytesPerSecond > 0) {
+    const double left = static_cast<double>(progress.total - static_cast<std::int64_t>(size_)) / progress.bytesPerSecond;
+    progress.timeLeft = std::chrono::seconds(static_cast<std::int64_t>(std::ceil(std::max(0.0, left))));
+  }
+  options_.progress(progress);
+}
+
+bool Run::Truncate(std::uint64_t length) {
+  if (ftruncate(part_, static_cast<off_t>(length)) != 0) return false;
+  if (lseek(part_, static_cast<off_t>(length), SEEK_SET) < 0) return false;
+  size_ = length;
+  flushedTo_ = std::min(flushedTo_, length);
+  return true;
+}
+
+// The .part, flushed, takes the first free name of the row; nothing is
+// replaced, however the folder changed meanwhile.
+std::expected<std::string, DownloadError> Run::Finish(const std::string& name) {
+  if (fsync(part_) != 0) {
+    return FailKeepingPart(DownloadErrorCode::WriteFailed, "could not flush " + PartPath() + ": " + Reason(errno));
+  }
+  fremovexattr(part_, kVersionAttribute);
+  for (int n = 0;; ++n) {
+    const std::string candidate = NumberedName(name, n);
+    if (renameat2(dir_, partName_.c_str(), dir_, candidate.c_str(), RENAME_NOREPLACE) == 0) {
+      fsync(dir_);
+      return options_.folder + "/" + candidate;
+    }
+    if (errno == EEXIST) continue;
+    // A file system without RENAME_NOREPLACE: a link fails on a taken name too.
+    if (errno == EINVAL || errno == ENOSYS) {
+      if (linkat(dir_, partName_.c_str(), dir_, candidate.c_str(), 0) == 0) {
+        unlinkat(dir_, partName_.c_str(), 0);
+        fsync(dir_);
+        return options_.folder + "/" + candidate;
+      }
+      if (errno == EEXIST) continue;
+    }
+    WriteVersion(part_, version_);
+    return FailKeepingPart(DownloadErrorCode::WriteFailed, "could not name the file " + candidate + ": " + Reason(errno));
+  }
+}
+
+std::expected<DownloadDone, DownloadError> Run::Go() {
+  started_ = Clock::now();
+  Fd dir(open(options_.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.Get() < 0) {
+    return Fail(DownloadErrorCode::FolderUnusable, "cannot open the folder " + options_.folder + ": " + Reason(errno));
+  }
+  if (faccessat(dir.Get(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
+    return Fail(DownloadErrorCode::FolderUnusable, "cannot write in the folder " + options_.folder + ": " + Reason(errno));
+  }
+  dir_ = dir.Get();
+
+  auto probe = Probe();
+  if (!probe) return std::unexpected(probe.error());
+  const std::string name =
+      DownloadName(HeaderValue(probe->headerBlock, "Content-Disposition"),
+                   probe->finalUrl.empty() ? options_.url : probe->finalUrl, [&](const std::string& candidate) {
+                     struct stat st;
+                     return fstatat(dir_, candidate.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+                   });
+  partName_ = name + kPartSuffix;
+  Fd part(openat(dir_, partName_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644));
+  if (part.Get() < 0) {
+    return Fail(DownloadErrorCode::WriteFailed, "cannot open " + PartPath() + ": " + Reason(errno));
+  }
+  part_ = part.Get();
+  struct stat st;
+  if (fstat(part_, &st) != 0) return Fail(DownloadErrorCode::WriteFailed, "cannot read " + PartPath() + ": " + Reason(errno));
+  size_ = static_cast<std::uint64_t>(st.st_size);
+  flushedTo_ = size_;
+  if (auto kept = ReadVersion(part_); kept && size_ > 0 && static_cast<std::int64_t>(size_) <= kept->total) {
+    version_ = *kept;
+  } else if (!Truncate(0)) {
+    return Fail(DownloadErrorCode::WriteFailed, "cannot empty " + PartPath() + ": " + Reason(errno));
+  }
+  if (lseek(part_, static_cast<off_t>(size_), SEEK_SET) < 0) {
+    return Fail(DownloadErrorCode::WriteFailed, "cannot seek in " + PartPath() + ": " + Reason(errno));
+  }
+
+  int failures = 0;
+  int restarts = 0;
+  int tries = 0;
+  for (;;) {
+    ++tries;
+    tryFrom_ = size_;
+    tryBytes_ = 0;
+    abort_ = Abort::None;
+    windowStart_ = Clock::now();
+    windowBytes_ = 0;
+    net::Request request;
+    request.url = options_.url;
+    request.headers = Headers();
+    request.limits = TryLimits();
+    request.cancel = options_.cancel;
+    if (tryFrom_ > 0) {
+      request.resumeFrom = tryFrom_;
+      request.ifRange = version_.validator;
+    }
+    request.sink = [this](std::string_view bytes) { return Sink(bytes); };
+    request.progress = [this](const net::Progress& progress) { OnProgress(progress); };
+    auto result = client_.Send(request);
+    const net::Answer& answer = result ? *result : result.error().partial;
+    const int status = answer.status;
+
+    // What of this try's bytes may stay.
+    bool whole = false;
+    bool restart = false;
+    if (status == 206) {
+      const auto range = ReadContentRange(HeaderValue(answer.headerBlock, "Content-Range"));
+      const bool fits = range && range->first == static_cast<std::int64_t>(tryFrom_) &&
+                        (version_.total < 0 || range->total == version_.total);
+      if (fits) {
+        version_.total = range->total;
+        whole = result.has_value() && static_cast<std::int64_t>(size_) == range->total;
+      } else {
+        restart = true;
+      }
+    } else if (status == 200) {
+      if (tryFrom_ > 0) {
+        restart = true;
+      } else {
+        version_.validator = Validator(answer.headerBlock);
+        if (answer.contentLength >= 0) version_.total = answer.contentLength;
+        whole = result.has_value() && (version_.total < 0 || static_cast<std::int64_t>(size_) == version_.total);
+        if (result && version_.total < 0) version_.total = static_cast<std::int64_t>(size_);
+      }
+    } else if (status == 416) {
+      const auto range = ReadContentRange(HeaderValue(answer.headerBlock, "Content-Range"));
+      if (range && range->total == static_cast<std::int64_t>(tryFrom_) && tryFrom_ > 0 &&
+          (version_.total < 0 || version_.total == range->total)) {
+        version_.total = range->total;
+        whole = true;
+      } else {
+        restart = true;
+      }
+    }
+    const bool keep = (status == 200 || status == 206) && !restart;
+    if (!keep && !Truncate(restart ? 0 : tryFrom_)) {
+      return FailKeepingPart(DownloadErrorCode::WriteFailed, "cannot cut back " + PartPath() + ": " + Reason(errno));
+    }
+    if (status != 200 && status != 206) received_ -= tryBytes_;
+    if (restart) version_ = Version{};
+    WriteVersion(part_, version_);
+    Report(whole);
+    if (whole) {
+      auto path = Finish(name);
+      if (!path) return std::unexpected(path.error());
+      return DownloadDone{*path, size_, received_, tries};
+    }
+
+    if (abort_ == Abort::WriteError) {
+      return FailKeepingPart(DownloadErrorCode::WriteFailed, "cannot write " + PartPath() + ": " + Reason(writeErrno_));
+    }
+    if (!result && result.error().code == net::ErrorCode::Cancelled) {
+      return FailKeepingPart(DownloadErrorCode::Cancelled, "cancelled");
+    }
+    if (status >= 300 && status < 400) {
+      return FailKeepingPart(DownloadErrorCode::TooManyRedirects, "too many redirects");
+    }
+    if (status >= 400 && status != 416) {
+      auto failure = FailKeepingPart(DownloadErrorCode::HttpStatus, "the server answered " + std::to_string(status));
+      failure.error().status = status;
+      return failure;
+    }
+    // A server that ignored the range or whose file changed: again from zero
+    // at once.
+    if (restart && restarts < options_.retries + 1) {
+      ++restarts;
+      continue;
+    }
+    DownloadErrorCode code = DownloadErrorCode::BadAnswer;
+    std::string detail = "the server's ranges do not add up";
+    bool retryable = status == 206;
+    std::optional<net::ErrorCode> netCode;
+    if (abort_ == Abort::LowSpeed) {
+      retryable = true;
+      code = DownloadErrorCode::Network;
+      detail = "slower than " + std::to_string(options_.lowSpeedBytes) + " bytes a second";
+    } else if (!result) {
+      const net::ErrorCode c = result.error().code;
+      netCode = c;
+      code = DownloadErrorCode::Network;
+      detail = result.error().detail;
+      retryable = c == net::ErrorCode::Reset || c == net::ErrorCode::IdleTimeout || c == net::ErrorCode::ConnectTimeout;
+    }
+    if (!retryable || failures >= options_.retries) {
+      auto failure = FailKeepingPart(code, detail);
+      failure.error().netCode = netCode;
+      return failure;
+    }
+    ++failures;
+    if (!WaitBeforeRetry(failures)) return FailKeepingPart(DownloadErrorCode::Cancelled, "cancelled");
+  }
+}
+
+}  // namespace
+
+std::string_view DownloadErrorName(DownloadErrorCode code) {
+  switch (code) {
+    case DownloadErrorCode::FolderUnusable:
+      return "folder-unusable";
+    case DownloadErrorCode::WriteFailed:
+      return "write-failed";
+    case DownloadErrorCode::HttpStatus:
+      return "http-status";
+    case DownloadErrorCode::TooManyRedirects:
+      return "too-many-redirects";
+    case DownloadErrorCode::Network:
+      return "network";
+    case DownloadErrorCode::BadAnswer:
+      return "bad-answer";
+    case DownloadErrorCode::Cancelled:
+      return "cancelled";
+  }
+  return "unknown";
+}
+
+std::expected<DownloadDone, DownloadError> Download(net::HttpClient& client, const DownloadOptions& options) {
+  return Run(client, options).Go();
+}
+
+}  // namespace kavoro
