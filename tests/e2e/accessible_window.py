@@ -11,6 +11,7 @@ Exits 77 (skipped) only when no session bus can be started.
 import os
 import subprocess
 import sys
+import tempfile
 import time
 
 SKIPPED = 77
@@ -73,6 +74,10 @@ def descendants(accessible):
 def main():
     program = sys.argv[1]
     processes = []
+    # A runtime folder of its own: the accessibility bus keeps its socket
+    # there, and a run beside another must not find the other's.
+    runtime = tempfile.TemporaryDirectory()
+    os.environ["XDG_RUNTIME_DIR"] = runtime.name
     try:
         bus, address = start_session_bus()
         if bus is None:
@@ -86,14 +91,21 @@ def main():
         os.environ.update({"DISPLAY": display, "DBUS_SESSION_BUS_ADDRESS": address})
         os.environ.pop("QT_QPA_PLATFORM", None)
         environment = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+
+        # The accessibility bus and its registry are started, by asking for
+        # the desktop, before the program looks for them: on a loaded
+        # machine a program can otherwise give up on a bus still starting.
+        import pyatspi
+
+        desktop = pyatspi.Registry.getDesktop(0)
+        desktop.childCount
+
         # Pointed nowhere: start-up sends no request.
         processes.append(subprocess.Popen(
             [program, "--service-host", "127.0.0.1:1", "--service-www-host", "127.0.0.1:1"],
             env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
 
-        import pyatspi
-
-        window = find_window(pyatspi.Registry.getDesktop(0), time.monotonic() + 30)
+        window = find_window(desktop, time.monotonic() + 60)
         if window is None:
             print("FAILED: no window titled " + WINDOW_TITLE + " on the accessibility bus")
             return 1
