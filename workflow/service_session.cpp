@@ -6,6 +6,7 @@
 #include "http/request_headers.h"
 #include "http/routine_request.h"
 #include "http/text_between.h"
+#include "inet/url_parts.h"
 #include "workflow/download_id.h"
 
 namespace kavoro {
@@ -119,6 +120,21 @@ void ServiceSession::CloseIdleConnections() {
 Text ServiceSession::CookieJar() const {
   std::lock_guard jar(jarMutex_);
   return cookieJar_;
+}
+
+std::string ServiceSession::CookiesForDownload(std::string_view url) const {
+  const bool own = net::SameOrigin(url, ConcatText("http://", serviceHost_, "/").View()) ||
+                   net::SameOrigin(url, ConcatText("http://", serviceWwwHost_, "/").View());
+  if (!own) return {};
+  std::lock_guard jar(jarMutex_);
+  return cookieJar_.Str();
+}
+
+std::expected<std::unique_ptr<net::HttpClient>, net::Error> ServiceSession::MakeDownloadClient() const {
+  net::ClientSettings settings = settings_;
+  settings.limits.total = std::chrono::milliseconds(0);
+  settings.limits.maxBodyBytes = 0;
+  return makeClient_(std::move(settings));
 }
 
 std::optional<ResolutionOutcome> MissingInput(const Text& downloadId, const Text& captchaCode) {

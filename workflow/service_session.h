@@ -82,6 +82,15 @@ class ServiceSession {
   // A copy of the jar's cookies, for tests and diagnostics.
   Text CookieJar() const;
 
+  // The jar as a Cookie line's value for a download from `url`: the
+  // service's two hosts get it, any other origin nothing.
+  std::string CookiesForDownload(std::string_view url) const;
+
+  // A client for downloads, made as the session's own is, with its proxies
+  // but without the answer ceiling and deadline: a file may be large and
+  // slow. The download owns it, so that it runs beside the session.
+  std::expected<std::unique_ptr<net::HttpClient>, net::Error> MakeDownloadClient() const;
+
  private:
   std::expected<net::Answer, net::Error> Send(const Text& url, int method, const Text& form);
   net::HttpClient* Client(std::optional<net::Error>& failure);

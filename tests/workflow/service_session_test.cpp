@@ -133,6 +133,22 @@ TEST_F(ServiceSessionTest, TheRightCodeGivesTheDirectAddressFetchedWithTheVerifi
   EXPECT_EQ(session.CookieJar().Str(), jar);
 }
 
+TEST_F(ServiceSessionTest, TheResolvedFileGetsTheJarAndNoOtherSiteDoes) {
+  const std::string code = RefreshAndReadTheCode();
+  const ResolutionOutcome outcome = session.ResolveDownloadAddress(kDownloadId, Text(code));
+  ASSERT_EQ(outcome.kind, ResolutionKind::Address);
+  const std::string jar = session.CookieJar().Str();
+  ASSERT_FALSE(jar.empty());
+
+  EXPECT_EQ(session.CookiesForDownload(outcome.detail.Str()), jar);
+  EXPECT_EQ(session.CookiesForDownload("http://LOCALHOST:" + Port() + "/f.bin"), jar);
+  for (const std::string& elsewhere :
+       {"http://127.0.0.2:" + Port() + "/f.bin", std::string("http://127.0.0.1:1/f.bin"), "https://127.0.0.1:" + Port() + "/f.bin",
+        "http://127.0.0.1:" + Port() + ".evil.example/f.bin", std::string("not a url")}) {
+    EXPECT_EQ(session.CookiesForDownload(elsewhere), "") << elsewhere;
+  }
+}
+
 TEST_F(ServiceSessionTest, BlanksAroundTheInputsAreStrippedAndTheRestGoesAsTyped) {
   const std::string code = RefreshAndReadTheCode();
   struct Case {
