@@ -208,7 +208,6 @@ class Run {
   Version version_;
   std::uint64_t size_ = 0;      // bytes in the .part
   std::uint64_t flushedTo_ = 0;  // where writeback was last started
-  std::uint64_t tryFrom_ = 0;   // where this try's body starts
   std::uint64_t received_ = 0;  // body bytes of all tries
   std::uint64_t receivedAtStart_ = 0;
   Take take_ = Take::Nothing;
@@ -360,7 +359,7 @@ bool Run::OnHead(const net::Answer& head) {
   }
   if (status == 206) {
     const auto range = ReadContentRange(HeaderValue(head.headerBlock, "Content-Range"));
-    if (!range || range->first != static_cast<std::int64_t>(tryFrom_) ||
+    if (!range || range->first != static_cast<std::int64_t>(size_) ||
         (version_.total >= 0 && range->total != version_.total)) {
       take_ = Take::Restart;
       return false;
@@ -460,7 +459,7 @@ std::expected<DownloadDone, DownloadError> Run::Go() {
   int tries = 0;
   for (;;) {
     ++tries;
-    tryFrom_ = size_;
+    const std::uint64_t from = size_;
     take_ = Take::Nothing;
     abort_ = Abort::None;
     windowStart_ = Clock::now();
@@ -470,8 +469,8 @@ std::expected<DownloadDone, DownloadError> Run::Go() {
     request.headers = Headers();
     request.limits = TryLimits();
     request.cancel = options_.cancel;
-    if (tryFrom_ > 0) {
-      request.resumeFrom = tryFrom_;
+    if (from > 0) {
+      request.resumeFrom = from;
       request.ifRange = version_.validator;
     }
     request.head = [this](const net::Answer& head) { return OnHead(head); };
@@ -495,7 +494,7 @@ std::expected<DownloadDone, DownloadError> Run::Go() {
       continue;
     } else if (status == 416 && part_ >= 0) {
       const auto range = ReadContentRange(HeaderValue(answer.headerBlock, "Content-Range"));
-      whole = range && range->total == static_cast<std::int64_t>(tryFrom_) && tryFrom_ > 0 &&
+      whole = range && range->total == static_cast<std::int64_t>(from) && from > 0 &&
               (version_.total < 0 || version_.total == range->total);
       if (whole) version_.total = range->total;
       restart = !whole;
