@@ -483,7 +483,10 @@ std::expected<DownloadDone, DownloadError> Run::Go() {
     if (abort_ == Abort::WriteError) {
       return FailKeepingPart(DownloadErrorCode::WriteFailed, writeWhat_ + PartPath() + ": " + Reason(writeErrno_));
     }
-    if (Cancelled()) return FailKeepingPart(DownloadErrorCode::Cancelled, "cancelled");
+    // A head declined here ends with Cancelled too; only the token is the caller's.
+    if (!result && result.error().code == net::ErrorCode::Cancelled && Cancelled()) {
+      return FailKeepingPart(DownloadErrorCode::Cancelled, "cancelled");
+    }
 
     bool whole = false;
     bool restart = take_ == Take::Restart;
