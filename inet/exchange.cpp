@@ -426,6 +426,12 @@ void Exchange::HeaderLine(std::string_view line) {
     answer_.contentLength = length;
   }
   answerComplete_ = true;
+  if (settings_.head) {
+    answer_.finalUrl = url_;
+    if (!settings_.head(answer_)) {
+      error_ = Error{ErrorCode::Cancelled, "the answer was declined after its header block", {}};
+    }
+  }
 }
 
 bool Exchange::TakeBody(std::string_view bytes) {
@@ -461,6 +467,8 @@ size_t Exchange::OnHeader(char* data, size_t size, size_t count, void* self) {
         Error{ErrorCode::BadAnswer, "answer header block over " + std::to_string(kMaxHeaderBlock) + " bytes", {}};
     return 0;
   }
+  // The caller declined the answer on its header block.
+  if (exchange->error_) return 0;
   return size * count;
 }
 

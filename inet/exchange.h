@@ -31,6 +31,7 @@ struct ExchangeSettings {
   Limits limits;
   std::string trustedCertificates;  // a PEM file; empty: the system's
   std::uint64_t resumeFrom = 0;
+  std::function<bool(const Answer&)> head;
   std::function<bool(std::string_view)> sink;
   std::function<void(const Progress&)> progress;
   CancelToken* cancel = nullptr;

@@ -61,6 +61,7 @@ class CurlClient final : public HttpClient {
     settings.limits = request.limits.value_or(settings_.limits);
     settings.trustedCertificates = settings_.trustedCertificates;
     settings.resumeFrom = request.resumeFrom;
+    settings.head = request.head;
     settings.sink = request.sink;
     settings.progress = request.progress;
     settings.cancel = request.cancel;

@@ -59,7 +59,7 @@ enum class ErrorCode {
   TooLarge,        // the body passed the limit
   BadAnswer,       // what came back is no HTTP answer, or breaks its rules
   WriteFailed,     // the body's sink refused its bytes
-  Cancelled,       // the caller's token was cancelled
+  Cancelled,       // the caller's token was cancelled, or its head callback declined the answer
   NetworkMissing,  // the network layer could not be loaded
   OutOfMemory,
 };
@@ -136,6 +136,13 @@ struct Request {
   // In place of the client's limits.
   std::optional<Limits> limits;
 
+  // Called once with the final answer as soon as its header block is in
+  // (status, headerBlock, setCookies, contentLength and finalUrl filled),
+  // before any byte of its body reaches the sink or Answer::body; never for
+  // a redirect that is followed. Returning false ends the request there with
+  // Cancelled, the partial answer holding that block: the caller decided,
+  // nothing failed.
+  std::function<bool(const Answer& head)> head;
   // Body bytes as they arrive, in place of Answer::body; returning false
   // ends the request with WriteFailed.
   std::function<bool(std::string_view bytes)> sink;

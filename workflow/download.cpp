@@ -150,11 +150,25 @@ class Fd {
 };
 
 // Why a try was ended from this side.
-enum class Abort { None, NotResumed, LowSpeed, WriteError };
+enum class Abort { None, LowSpeed, WriteError };
+
+// What a try's answer is, decided on its head before any of its body.
+enum class Take {
+  Nothing,   // no usable head: an error status, a 416, no answer at all
+  Append,    // a 206 that continues the .part
+  FromZero,  // a 200: the whole file, into an emptied .part
+  Restart,   // a 206 of another range or version: declined, the .part emptied
+  Resume,    // a 200 for a .part of the same version: declined, asked again from its length
+};
 
 class Run {
  public:
   Run(net::HttpClient& client, const DownloadOptions& options) : client_(client), options_(options) {}
+  ~Run() {
+    if (part_ >= 0) close(part_);
+  }
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
 
   std::expected<DownloadDone, DownloadError> Go();
 
@@ -174,11 +188,14 @@ class Run {
   // Waits before the n-th retry; false when cancelled meanwhile.
   bool WaitBeforeRetry(int retry) const;
   std::expected<net::Answer, DownloadError> Probe();
+  void Name(std::string_view contentDisposition, std::string_view url);
+  bool OpenPart();
+  bool OnHead(const net::Answer& head);
   bool Sink(std::string_view bytes);
-  void OnProgress(const net::Progress& progress);
   void Report(bool last);
   bool Truncate(std::uint64_t length);
-  std::expected<std::string, DownloadError> Finish(const std::string& name);
+  bool Stop(const char* what);
+  std::expected<std::string, DownloadError> Finish();
   std::string PartPath() const { return options_.folder + "/" + partName_; }
   std::unexpected<DownloadError> FailKeepingPart(DownloadErrorCode code, std::string detail);
 
@@ -186,16 +203,17 @@ class Run {
   const DownloadOptions& options_;
   int dir_ = -1;
   int part_ = -1;
-  std::string partName_;
+  std::string name_;      // empty until known
+  std::string partName_;  // name_ + ".part"
   Version version_;
   std::uint64_t size_ = 0;      // bytes in the .part
   std::uint64_t flushedTo_ = 0;  // where writeback was last started
-  std::uint64_t tryFrom_ = 0;   // where this try's body starts
-  std::uint64_t tryBytes_ = 0;  // body bytes this try
   std::uint64_t received_ = 0;  // body bytes of all tries
   std::uint64_t receivedAtStart_ = 0;
+  Take take_ = Take::Nothing;
   Abort abort_ = Abort::None;
   int writeErrno_ = 0;
+  std::string writeWhat_;  // "cannot write" ..., for a WriteError
   Clock::time_point started_;
   Clock::time_point lastReport_;
   bool reported_ = false;
@@ -217,14 +235,14 @@ std::unexpected<DownloadError> Run::FailKeepingPart(DownloadErrorCode code, std:
   std::string kept;
   if (size_ > 0) {
     kept = PartPath();
-  } else {
+  } else if (part_ >= 0) {
     unlinkat(dir_, partName_.c_str(), 0);
   }
   return Fail(code, std::move(detail), std::move(kept));
 }
 
-// The name and the version before any byte of the body: a .part of that
-// name is resumed, and the sink must know where its bytes go.
+// The name, and with it a .part to resume, before the first GET; a HEAD
+// that is refused or fails with a status leaves both to the GET's head.
 std::expected<net::Answer, DownloadError> Run::Probe() {
   for (int attempt = 0;; ++attempt) {
     if (attempt > 0 && !WaitBeforeRetry(attempt)) return Fail(DownloadErrorCode::Cancelled, "cancelled");
@@ -238,15 +256,9 @@ std::expected<net::Answer, DownloadError> Run::Probe() {
     if (result) {
       const int status = result->status;
       if (status >= 300 && status < 400) return Fail(DownloadErrorCode::TooManyRedirects, "too many redirects");
-      // Some servers take no HEAD: the GET that follows tells the rest.
-      if (status == 405 || status == 501) {
-        result->headerBlock.clear();
-        return *result;
-      }
-      if (status >= 400) {
-        DownloadError error{DownloadErrorCode::HttpStatus, "the server answered " + std::to_string(status), status, {}, {}};
-        return std::unexpected(std::move(error));
-      }
+      // Some servers take no HEAD (405, 501, or a 403 from an address signed
+      // for GET alone): the GET that follows tells the rest, its status too.
+      if (status >= 400) result->headerBlock.clear();
       return *result;
     }
     const net::ErrorCode code = result.error().code;
@@ -261,7 +273,7 @@ std::expected<net::Answer, DownloadError> Run::Probe() {
 }
 
 bool Run::Sink(std::string_view bytes) {
-  if (abort_ != Abort::None) return false;
+  if (abort_ != Abort::None || (take_ != Take::Append && take_ != Take::FromZero)) return false;
   const auto now = Clock::now();
   if (now - windowStart_ >= options_.lowSpeedWindow) {
     const double seconds = std::chrono::duration<double>(now - windowStart_).count();
@@ -277,9 +289,7 @@ bool Run::Sink(std::string_view bytes) {
     const ssize_t n = write(part_, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      writeErrno_ = errno;
-      abort_ = Abort::WriteError;
-      return false;
+      return Stop("cannot write ");
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
     size_ += static_cast<std::uint64_t>(n);
@@ -290,19 +300,79 @@ bool Run::Sink(std::string_view bytes) {
                       SYNC_FILE_RANGE_WRITE);
       flushedTo_ = size_;
     }
-    tryBytes_ += static_cast<std::uint64_t>(n);
     received_ += static_cast<std::uint64_t>(n);
   }
   return true;
 }
 
-void Run::OnProgress(const net::Progress& progress) {
-  // The client counts from the resumed offset only on a 206: anything else
-  // after asking for a range is a whole body, or an error's, and must not be
-  // appended to what the .part holds.
-  if (tryFrom_ > 0 && progress.received != tryFrom_ + tryBytes_) abort_ = Abort::NotResumed;
-  if (version_.total < 0 && progress.expected >= 0 && abort_ == Abort::None) version_.total = progress.expected;
-  Report(false);
+// Ends the try on a failure of the disk, errno telling why.
+bool Run::Stop(const char* what) {
+  writeErrno_ = errno;
+  writeWhat_ = what;
+  abort_ = Abort::WriteError;
+  return false;
+}
+
+void Run::Name(std::string_view contentDisposition, std::string_view url) {
+  name_ = DownloadName(contentDisposition, url, [&](const std::string& candidate) {
+    struct stat st;
+    return fstatat(dir_, candidate.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  });
+  partName_ = name_ + kPartSuffix;
+}
+
+// Opens NAME.part, taking what it holds only with the version it holds.
+bool Run::OpenPart() {
+  part_ = openat(dir_, partName_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (part_ < 0) return Stop("cannot open ");
+  struct stat st;
+  if (fstat(part_, &st) != 0) return Stop("cannot read ");
+  size_ = static_cast<std::uint64_t>(st.st_size);
+  flushedTo_ = size_;
+  if (auto kept = ReadVersion(part_); kept && size_ > 0 && static_cast<std::int64_t>(size_) <= kept->total) {
+    version_ = *kept;
+  } else if (!Truncate(0)) {
+    return Stop("cannot empty ");
+  }
+  if (lseek(part_, static_cast<off_t>(size_), SEEK_SET) < 0) return Stop("cannot seek in ");
+  return true;
+}
+
+// Decides on the answer's head what its body does to the .part, and keeps
+// the version the .part will hold before a byte of it is written: a body
+// that is not the continuation or the whole file never touches the .part.
+bool Run::OnHead(const net::Answer& head) {
+  take_ = Take::Nothing;
+  const int status = head.status;
+  if (status != 200 && status != 206) return false;
+  if (part_ < 0) {
+    // Named by this answer: a .part of that name is resumed only while the
+    // server still has its version, with a request that asks for the rest.
+    Name(HeaderValue(head.headerBlock, "Content-Disposition"), head.finalUrl);
+    if (!OpenPart()) return false;
+    const std::string validator = Validator(head.headerBlock);
+    if (status == 200 && size_ > 0 && !validator.empty() && validator == version_.validator &&
+        head.contentLength == version_.total) {
+      take_ = Take::Resume;
+      return false;
+    }
+  }
+  if (status == 206) {
+    const auto range = ReadContentRange(HeaderValue(head.headerBlock, "Content-Range"));
+    if (!range || range->first != static_cast<std::int64_t>(size_) ||
+        (version_.total >= 0 && range->total != version_.total)) {
+      take_ = Take::Restart;
+      return false;
+    }
+    version_.total = range->total;
+    take_ = Take::Append;
+  } else {
+    if (size_ > 0 && !Truncate(0)) return Stop("cannot empty ");
+    version_ = Version{Validator(head.headerBlock), head.contentLength};
+    take_ = Take::FromZero;
+  }
+  WriteVersion(part_, version_);
+  return true;
 }
 
 void Run::Report(bool last) {
@@ -333,13 +403,13 @@ bool Run::Truncate(std::uint64_t length) {
 
 // The .part, flushed, takes the first free name of the row; nothing is
 // replaced, however the folder changed meanwhile.
-std::expected<std::string, DownloadError> Run::Finish(const std::string& name) {
+std::expected<std::string, DownloadError> Run::Finish() {
   if (fsync(part_) != 0) {
     return FailKeepingPart(DownloadErrorCode::WriteFailed, "could not flush " + PartPath() + ": " + Reason(errno));
   }
   fremovexattr(part_, kVersionAttribute);
   for (int n = 0;; ++n) {
-    const std::string candidate = NumberedName(name, n);
+    const std::string candidate = NumberedName(name_, n);
     if (renameat2(dir_, partName_.c_str(), dir_, candidate.c_str(), RENAME_NOREPLACE) == 0) {
       fsync(dir_);
       return options_.folder + "/" + candidate;
@@ -372,29 +442,16 @@ std::expected<DownloadDone, DownloadError> Run::Go() {
 
   auto probe = Probe();
   if (!probe) return std::unexpected(probe.error());
-  const std::string name =
-      DownloadName(HeaderValue(probe->headerBlock, "Content-Disposition"),
-                   probe->finalUrl.empty() ? options_.url : probe->finalUrl, [&](const std::string& candidate) {
-                     struct stat st;
-                     return fstatat(dir_, candidate.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-                   });
-  partName_ = name + kPartSuffix;
-  Fd part(openat(dir_, partName_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644));
-  if (part.Get() < 0) {
-    return Fail(DownloadErrorCode::WriteFailed, "cannot open " + PartPath() + ": " + Reason(errno));
-  }
-  part_ = part.Get();
+  const std::string disposition = HeaderValue(probe->headerBlock, "Content-Disposition");
+  Name(disposition, probe->finalUrl.empty() ? options_.url : probe->finalUrl);
   struct stat st;
-  if (fstat(part_, &st) != 0) return Fail(DownloadErrorCode::WriteFailed, "cannot read " + PartPath() + ": " + Reason(errno));
-  size_ = static_cast<std::uint64_t>(st.st_size);
-  flushedTo_ = size_;
-  if (auto kept = ReadVersion(part_); kept && size_ > 0 && static_cast<std::int64_t>(size_) <= kept->total) {
-    version_ = *kept;
-  } else if (!Truncate(0)) {
-    return Fail(DownloadErrorCode::WriteFailed, "cannot empty " + PartPath() + ": " + Reason(errno));
-  }
-  if (lseek(part_, static_cast<off_t>(size_), SEEK_SET) < 0) {
-    return Fail(DownloadErrorCode::WriteFailed, "cannot seek in " + PartPath() + ": " + Reason(errno));
+  const bool partFound = fstatat(dir_, partName_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  if (NameFromContentDisposition(disposition) || partFound) {
+    if (!OpenPart()) return Fail(DownloadErrorCode::WriteFailed, writeWhat_ + PartPath() + ": " + Reason(writeErrno_));
+  } else {
+    // Some servers name the file only in the GET's answer.
+    name_.clear();
+    partName_.clear();
   }
 
   int failures = 0;
@@ -402,8 +459,8 @@ std::expected<DownloadDone, DownloadError> Run::Go() {
   int tries = 0;
   for (;;) {
     ++tries;
-    tryFrom_ = size_;
-    tryBytes_ = 0;
+    const std::uint64_t from = size_;
+    take_ = Take::Nothing;
     abort_ = Abort::None;
     windowStart_ = Clock::now();
     windowBytes_ = 0;
@@ -412,91 +469,77 @@ std::expected<DownloadDone, DownloadError> Run::Go() {
     request.headers = Headers();
     request.limits = TryLimits();
     request.cancel = options_.cancel;
-    if (tryFrom_ > 0) {
-      request.resumeFrom = tryFrom_;
+    if (from > 0) {
+      request.resumeFrom = from;
       request.ifRange = version_.validator;
     }
+    request.head = [this](const net::Answer& head) { return OnHead(head); };
     request.sink = [this](std::string_view bytes) { return Sink(bytes); };
-    request.progress = [this](const net::Progress& progress) { OnProgress(progress); };
+    request.progress = [this](const net::Progress&) { Report(false); };
     auto result = client_.Send(request);
     const net::Answer& answer = result ? *result : result.error().partial;
     const int status = answer.status;
 
-    // What of this try's bytes may stay.
-    bool whole = false;
-    bool restart = false;
-    if (status == 206) {
-      const auto range = ReadContentRange(HeaderValue(answer.headerBlock, "Content-Range"));
-      const bool fits = range && range->first == static_cast<std::int64_t>(tryFrom_) &&
-                        (version_.total < 0 || range->total == version_.total);
-      if (fits) {
-        version_.total = range->total;
-        whole = result.has_value() && static_cast<std::int64_t>(size_) == range->total;
-      } else {
-        restart = true;
-      }
-    } else if (status == 200) {
-      if (tryFrom_ > 0) {
-        restart = true;
-      } else {
-        version_.validator = Validator(answer.headerBlock);
-        if (answer.contentLength >= 0) version_.total = answer.contentLength;
-        whole = result.has_value() && (version_.total < 0 || static_cast<std::int64_t>(size_) == version_.total);
-        if (result && version_.total < 0) version_.total = static_cast<std::int64_t>(size_);
-      }
-    } else if (status == 416) {
-      const auto range = ReadContentRange(HeaderValue(answer.headerBlock, "Content-Range"));
-      if (range && range->total == static_cast<std::int64_t>(tryFrom_) && tryFrom_ > 0 &&
-          (version_.total < 0 || version_.total == range->total)) {
-        version_.total = range->total;
-        whole = true;
-      } else {
-        restart = true;
-      }
-    }
-    const bool keep = (status == 200 || status == 206) && !restart;
-    if (!keep && !Truncate(restart ? 0 : tryFrom_)) {
-      return FailKeepingPart(DownloadErrorCode::WriteFailed, "cannot cut back " + PartPath() + ": " + Reason(errno));
-    }
-    if (status != 200 && status != 206) received_ -= tryBytes_;
-    if (restart) version_ = Version{};
-    WriteVersion(part_, version_);
-    Report(whole);
-    if (whole) {
-      auto path = Finish(name);
-      if (!path) return std::unexpected(path.error());
-      return DownloadDone{*path, size_, received_, tries};
-    }
-
     if (abort_ == Abort::WriteError) {
-      return FailKeepingPart(DownloadErrorCode::WriteFailed, "cannot write " + PartPath() + ": " + Reason(writeErrno_));
+      return FailKeepingPart(DownloadErrorCode::WriteFailed, writeWhat_ + PartPath() + ": " + Reason(writeErrno_));
     }
-    if (!result && result.error().code == net::ErrorCode::Cancelled) {
+    // A head declined here ends with Cancelled too; only the token is the caller's.
+    if (!result && result.error().code == net::ErrorCode::Cancelled && Cancelled()) {
       return FailKeepingPart(DownloadErrorCode::Cancelled, "cancelled");
     }
-    if (status >= 300 && status < 400) {
+
+    bool whole = false;
+    bool restart = take_ == Take::Restart;
+    if (take_ == Take::Append || take_ == Take::FromZero) {
+      whole = result.has_value() && (version_.total < 0 || static_cast<std::int64_t>(size_) == version_.total);
+      if (whole && version_.total < 0) version_.total = static_cast<std::int64_t>(size_);
+    } else if (take_ == Take::Resume) {
+      continue;
+    } else if (status == 416 && part_ >= 0) {
+      const auto range = ReadContentRange(HeaderValue(answer.headerBlock, "Content-Range"));
+      whole = range && range->total == static_cast<std::int64_t>(from) && from > 0 &&
+              (version_.total < 0 || version_.total == range->total);
+      if (whole) version_.total = range->total;
+      restart = !whole;
+    } else if (status >= 300 && status < 400) {
       return FailKeepingPart(DownloadErrorCode::TooManyRedirects, "too many redirects");
-    }
-    if (status >= 400 && status != 416) {
+    } else if (status >= 400) {
       auto failure = FailKeepingPart(DownloadErrorCode::HttpStatus, "the server answered " + std::to_string(status));
       failure.error().status = status;
       return failure;
     }
-    // A server that ignored the range or whose file changed: again from zero
-    // at once.
+    if (restart) {
+      if (!Truncate(0)) {
+        return FailKeepingPart(DownloadErrorCode::WriteFailed, "cannot cut back " + PartPath() + ": " + Reason(errno));
+      }
+      version_ = Version{};
+      WriteVersion(part_, version_);
+    }
+    Report(whole);
+    if (whole) {
+      auto path = Finish();
+      if (!path) return std::unexpected(path.error());
+      return DownloadDone{*path, size_, received_, tries};
+    }
+    // A 206 of another range or version, or a 416 that does not fit: again
+    // from zero at once.
     if (restart && restarts < options_.retries + 1) {
       ++restarts;
       continue;
     }
     DownloadErrorCode code = DownloadErrorCode::BadAnswer;
     std::string detail = "the server's ranges do not add up";
-    bool retryable = status == 206;
+    if (take_ == Take::Nothing && status >= 200 && status < 300) {
+      detail = "the server answered " + std::to_string(status) + " without the file";
+    }
+    // A 206 that ended short of the file: the rest is asked for.
+    bool retryable = take_ == Take::Append;
     std::optional<net::ErrorCode> netCode;
     if (abort_ == Abort::LowSpeed) {
       retryable = true;
       code = DownloadErrorCode::Network;
       detail = "slower than " + std::to_string(options_.lowSpeedBytes) + " bytes a second";
-    } else if (!result) {
+    } else if (!result && result.error().code != net::ErrorCode::Cancelled) {
       const net::ErrorCode c = result.error().code;
       netCode = c;
       code = DownloadErrorCode::Network;

@@ -3,6 +3,10 @@
 // bytes into NAME.part beside it, the final name only once the whole file is
 // on disk, and resumes from the .part after a dropped or slow connection.
 //
+// The name is asked for with a HEAD; a server that gives none there, or
+// takes no HEAD, names the file in the GET's answer before its first byte
+// is written. A .part found under the HEAD's name is resumed under it.
+//
 // The .part carries the version it holds (the ETag, else Last-Modified, and
 // the whole length) in the extended attribute user.kavoro.version, so that a
 // later run resumes it only while the server still has that version; a .part

@@ -1,5 +1,5 @@
-// Bodies handed to a sink as they arrive, progress, resumed answers, and
-// the limits that end an exchange from the client's side: cancellation, the
+// Bodies handed to a sink as they arrive, the final answer's head before
+// them, progress, resumed answers, and the limits that end an exchange from the client's side: cancellation, the
 // total deadline and the body's ceiling.
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -273,6 +274,117 @@ TEST(InetStreamTest, AnEndlessBodyStopsAtTheCeiling) {
   net::Result result = Fetch(request);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().code, ErrorCode::TooLarge) << result.error().detail;
+}
+
+// Each hop of a chain marks its answer, so that a head from the wrong hop
+// shows.
+std::string Hop(std::string_view status, std::string_view mark, std::string_view more, const std::string& body) {
+  return "HTTP/1.1 " + std::string(status) + "\r\nX-Hop: " + std::string(mark) + "\r\n" + std::string(more) +
+         "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+TEST(InetHeadTest, TheFinalAnswersHeadComesOnceBeforeAnyOfItsBody) {
+  const std::string body = Pattern(600 * 1024);
+  RawHttpServer server([&](const RecordedRequest& request, RawConnection& connection) {
+    const std::string line = request.RequestLine();
+    if (line.starts_with("GET /one ")) {
+      connection.Send(Hop("302 Found", "one", "Location: /two\r\n", "moved, this body is the redirect's"));
+    } else if (line.starts_with("GET /two ")) {
+      connection.Send(Hop("307 Temporary", "two", "Location: /file\r\n", "again"));
+    } else if (line.starts_with("GET /missing ")) {
+      connection.Send(Hop("404 Not Found", "missing", "", "<html>no such file</html>"));
+    } else {
+      connection.Send(Hop("200 OK", "file", "Set-Cookie: a=1\r\n", body));
+    }
+  });
+  struct Case {
+    const char* name;
+    std::string path;
+    bool followRedirects;
+    int status;
+    std::string mark;       // of the answer the head must come from
+    std::string finalPath;  // of its URL
+    std::string body;
+  };
+  const Case cases[] = {
+      {"a plain answer", "/file", true, 200, "file", "/file", body},
+      {"the end of a chain of redirects", "/one", true, 200, "file", "/file", body},
+      {"a redirect not followed", "/one", false, 302, "one", "/one", "moved, this body is the redirect's"},
+      {"an error answer", "/missing", true, 404, "missing", "/missing", "<html>no such file</html>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> events;
+    std::optional<net::Answer> head;
+    std::string streamed;
+    net::Request request = Get(server.Url(c.path));
+    request.followRedirects = c.followRedirects;
+    request.head = [&](const net::Answer& answer) {
+      events.push_back("head");
+      head = answer;
+      return true;
+    };
+    request.sink = [&](std::string_view bytes) {
+      if (events.empty() || events.back() != "body") events.push_back("body");
+      streamed.append(bytes);
+      return true;
+    };
+    net::Result result = Fetch(request);
+    ASSERT_TRUE(result) << Outcome(result);
+    EXPECT_EQ(events, (std::vector<std::string>{"head", "body"}));
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->status, c.status);
+    EXPECT_NE(head->headerBlock.find("X-Hop: " + c.mark + "\r\n"), std::string::npos) << head->headerBlock;
+    EXPECT_EQ(head->headerBlock, result->headerBlock);
+    EXPECT_EQ(head->contentLength, static_cast<std::int64_t>(c.body.size()));
+    EXPECT_EQ(head->finalUrl, server.Url(c.finalPath));
+    EXPECT_EQ(head->setCookies, result->setCookies);
+    EXPECT_TRUE(head->body.empty());
+    EXPECT_TRUE(streamed == c.body) << streamed.size() << " bytes";
+  }
+}
+
+// A declined head ends the exchange: not one byte of the body is handed
+// over or kept, and a body that never ends is not waited for.
+TEST(InetHeadTest, ADeclinedHeadEndsTheRequestBeforeItsBody) {
+  struct Case {
+    const char* name;
+    std::string head;
+    bool sink;  // else the body would go into the answer
+    int status;
+  };
+  const Case cases[] = {
+      {"an endless body, to the sink", "HTTP/1.1 200 OK\r\nETag: \"v2\"\r\n\r\n", true, 200},
+      {"an endless body, to the answer", "HTTP/1.1 200 OK\r\nETag: \"v2\"\r\n\r\n", false, 200},
+      {"an error page", "HTTP/1.1 503 Busy\r\nETag: \"v2\"\r\nContent-Length: 1000000000\r\n\r\n", true, 503},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawHttpServer server(RawHttpServer::Trickle(c.head, std::string(64 * 1024, 'b'), 0ms));
+    std::size_t heads = 0;
+    std::size_t sunk = 0;
+    net::Request request = Get(server.Url("/file"));
+    request.limits = net::Limits{};
+    request.limits->total = 60s;  // a fault fails with TotalTimeout instead of hanging
+    request.head = [&](const net::Answer&) {
+      ++heads;
+      return false;
+    };
+    if (c.sink) {
+      request.sink = [&](std::string_view bytes) {
+        sunk += bytes.size();
+        return true;
+      };
+    }
+    net::Result result = Fetch(request);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().code, ErrorCode::Cancelled) << result.error().detail;
+    EXPECT_EQ(heads, 1u);
+    EXPECT_EQ(sunk, 0u);
+    EXPECT_TRUE(result.error().partial.body.empty()) << result.error().partial.body.size() << " bytes";
+    EXPECT_EQ(result.error().partial.status, c.status);
+    EXPECT_NE(result.error().partial.headerBlock.find("ETag: \"v2\"\r\n"), std::string::npos);
+  }
 }
 
 }  // namespace

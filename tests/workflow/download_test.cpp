@@ -84,6 +84,10 @@ class FileServer {
     // Every answer is this status, with a body of its own.
     int status = 0;
     std::string disposition{};
+    // The name goes only with a GET's answer.
+    bool dispositionOnGetOnly = false;
+    // Every HEAD is answered this status, without a body.
+    int headStatus = 0;
   };
 
   explicit FileServer(Script script)
@@ -108,8 +112,14 @@ class FileServer {
   void Serve(const RecordedRequest& request, RawConnection& connection) {
     std::unique_lock lock(mutex_);
     const bool head = request.RequestLine().starts_with("HEAD");
+    if (head && script_.headStatus != 0) {
+      connection.Send("HTTP/1.1 " + std::to_string(script_.headStatus) + " No\r\nContent-Length: 0\r\n\r\n");
+      return;
+    }
     std::string extra = "ETag: " + script_.etag + "\r\n";
-    if (!script_.disposition.empty()) extra += "Content-Disposition: " + script_.disposition + "\r\n";
+    if (!script_.disposition.empty() && !(head && script_.dispositionOnGetOnly)) {
+      extra += "Content-Disposition: " + script_.disposition + "\r\n";
+    }
     if (script_.status != 0) {
       const std::string body = "<html>error</html>";
       connection.Send("HTTP/1.1 " + std::to_string(script_.status) + " No\r\nContent-Length: " +
@@ -232,6 +242,9 @@ TEST_F(DownloadTest, AServerThatIgnoresRangesGivesTheWholeFileNeverSpliced) {
   ASSERT_TRUE(done.has_value()) << done.error().detail;
   EXPECT_EQ(ReadFile(done->path), content);
   EXPECT_EQ(Listing(folder_), std::set<std::string>{"data.bin"});
+  // The whole file that came instead of the rest is kept, not asked for again.
+  EXPECT_EQ(server.Gets().size(), 2u);
+  EXPECT_EQ(done->received, 900000 + content.size());
 }
 
 TEST_F(DownloadTest, AFileChangedBetweenTriesIsFetchedAgainFromZero) {
@@ -244,8 +257,9 @@ TEST_F(DownloadTest, AFileChangedBetweenTriesIsFetchedAgainFromZero) {
   ASSERT_TRUE(done.has_value()) << done.error().detail;
   EXPECT_EQ(ReadFile(done->path), second);
   const auto gets = server.Gets();
-  ASSERT_GE(gets.size(), 2u);
+  ASSERT_EQ(gets.size(), 2u);
   EXPECT_EQ(HeaderOf(gets[1], "If-Range"), "\"v1\"");
+  EXPECT_EQ(done->received, 1000000 + second.size());
 }
 
 TEST_F(DownloadTest, AStalledTransferIsResumedAfterTheIdleLimit) {
@@ -487,6 +501,157 @@ TEST_F(DownloadTest, ATooSlowTransferEndsTheTryAndIsResumed) {
   EXPECT_EQ(gets.load(), 2);
 }
 
+// With appends refused by the file size limit at the .part's length, any
+// byte of a wrong body written to the .part, even for a moment, fails the
+// download as a write error instead of what the answer was.
+TEST_F(DownloadTest, AWrongAnswerToAResumeNeverTouchesThePart) {
+  const std::string content = Pattern(1024 * 1024, 14);
+  constexpr std::size_t kHeld = 400000;
+  struct Case {
+    const char* name;
+    std::string resumed;  // the answer to the GET with Range
+    int status;           // told at the end
+    std::string part;     // what the .part holds then; none when gone
+  };
+  const std::string errorBody(600000, 'e');
+  const Case cases[] = {
+      {"an error page", "HTTP/1.1 503 Busy\r\nContent-Length: 600000\r\n\r\n" + errorBody, 503,
+       content.substr(0, kHeld)},
+      {"a range from another start, then an error",
+       "HTTP/1.1 206 Partial\r\nETag: \"v1\"\r\nContent-Range: bytes 0-599999/" + std::to_string(content.size()) +
+           "\r\nContent-Length: 600000\r\n\r\n" + content.substr(0, 600000),
+       404, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawHttpServer server([&](const RecordedRequest& request, RawConnection& connection) {
+      if (request.RequestLine().starts_with("HEAD")) {
+        connection.Send("HTTP/1.1 200 OK\r\nETag: \"v1\"\r\nContent-Length: " + std::to_string(content.size()) +
+                        "\r\n\r\n");
+      } else if (!HeaderOf(request, "Range").empty()) {
+        connection.Send(c.resumed);
+      } else {
+        connection.Send("HTTP/1.1 404 Gone\r\nContent-Length: 600000\r\n\r\n" + errorBody);
+      }
+    });
+    const fs::path part = folder_ / "data.bin.part";
+    std::ofstream(part, std::ios::binary) << content.substr(0, kHeld);
+    const std::string version = "\"v1\"\n" + std::to_string(content.size());
+    ASSERT_EQ(setxattr(part.c_str(), "user.kavoro.version", version.data(), version.size(), 0), 0);
+    DownloadOptions options;
+    options.url = server.Url("/data.bin");
+    options.folder = folder_.string();
+    options.firstWait = std::chrono::milliseconds(10);
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit limited = before;
+    limited.rlim_cur = kHeld;
+    auto* oldHandler = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+
+    auto done = Download(*client_, options);
+
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, oldHandler);
+    ASSERT_FALSE(done.has_value());
+    EXPECT_EQ(done.error().code, DownloadErrorCode::HttpStatus) << done.error().detail;
+    EXPECT_EQ(done.error().status, c.status);
+    if (c.part.empty()) {
+      EXPECT_EQ(done.error().partPath, "");
+      EXPECT_TRUE(Listing(folder_).empty());
+    } else {
+      EXPECT_EQ(done.error().partPath, part.string());
+      EXPECT_TRUE(ReadFile(part) == c.part);
+    }
+    fs::remove(part);
+  }
+}
+
+// A server that names the file only in the GET's answer, or takes no HEAD:
+// the file gets the GET's name, and nothing of the URL's name is left.
+TEST_F(DownloadTest, TheNameComesFromTheGetWhenTheHeadGivesNone) {
+  const std::string content = Pattern(300000, 15);
+  struct Case {
+    const char* name;
+    bool dispositionOnGetOnly;
+    int headStatus;
+    std::string saved;
+  };
+  const Case cases[] = {
+      {"the name only on GET", true, 0, "report.pdf"},
+      {"HEAD refused with 405", false, 405, "report.pdf"},
+      {"HEAD refused with 501", false, 501, "report.pdf"},
+      {"HEAD forbidden, for an address signed for GET", true, 403, "report.pdf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileServer server({.content = content,
+                       .disposition = "attachment; filename=\"report.pdf\"",
+                       .dispositionOnGetOnly = c.dispositionOnGetOnly,
+                       .headStatus = c.headStatus});
+
+    auto done = Download(*client_, Options(server));
+
+    ASSERT_TRUE(done.has_value()) << done.error().detail;
+    EXPECT_EQ(done->path, (folder_ / c.saved).string());
+    EXPECT_EQ(ReadFile(done->path), content);
+    EXPECT_EQ(Listing(folder_), std::set<std::string>{c.saved});
+    EXPECT_EQ(server.Gets().size(), 1u);
+    fs::remove(done->path);
+  }
+}
+
+// A .part found under the HEAD's name is resumed under it, whatever the
+// GET's answer calls the file; one named by a GET is resumed by the next
+// run once that run's GET has named it, with a request for the rest.
+TEST_F(DownloadTest, APartIsResumedUnderTheNameItWasStartedWith) {
+  const std::string content = Pattern(2 * 1024 * 1024, 16);
+  {
+    SCOPED_TRACE("found by the HEAD's name");
+    FileServer server({.content = content,
+                       .disposition = "attachment; filename=\"report.pdf\"",
+                       .dispositionOnGetOnly = true});
+    std::ofstream(folder_ / "data.bin.part", std::ios::binary) << content.substr(0, 500000);
+    const std::string version = "\"v1\"\n" + std::to_string(content.size());
+    ASSERT_EQ(setxattr((folder_ / "data.bin.part").c_str(), "user.kavoro.version", version.data(), version.size(), 0),
+              0);
+
+    auto done = Download(*client_, Options(server));
+
+    ASSERT_TRUE(done.has_value()) << done.error().detail;
+    EXPECT_EQ(done->path, (folder_ / "data.bin").string());
+    EXPECT_EQ(ReadFile(done->path), content);
+    ASSERT_EQ(server.Gets().size(), 1u);
+    EXPECT_EQ(HeaderOf(server.Gets()[0], "Range"), "bytes=500000-");
+    fs::remove(done->path);
+  }
+  {
+    SCOPED_TRACE("named by the GET");
+    FileServer server({.content = content,
+                       .cuts = {700000},
+                       .disposition = "attachment; filename=\"report.pdf\"",
+                       .dispositionOnGetOnly = true});
+    DownloadOptions options = Options(server);
+    options.retries = 0;
+    auto failed = Download(*client_, options);
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_EQ(failed.error().partPath, (folder_ / "report.pdf.part").string());
+
+    auto done = Download(*client_, options);
+
+    ASSERT_TRUE(done.has_value()) << done.error().detail;
+    EXPECT_EQ(done->path, (folder_ / "report.pdf").string());
+    EXPECT_EQ(ReadFile(done->path), content);
+    EXPECT_EQ(Listing(folder_), std::set<std::string>{"report.pdf"});
+    const auto gets = server.Gets();
+    ASSERT_EQ(gets.size(), 3u);
+    EXPECT_EQ(HeaderOf(gets[1], "Range"), "");
+    EXPECT_EQ(HeaderOf(gets[2], "Range"), "bytes=700000-");
+    // Of the whole answer that named the .part, at most a buffer came.
+    EXPECT_LE(done->received, content.size() - 700000 + kReadBuffer);
+  }
+}
+
 // The stand-in's file options, as the demo uses them, each ending in the
 // right file: the version the stand-in serves last, byte for byte.
 TEST_F(DownloadTest, TheStandinsFileOptionsEachEndInTheRightFile) {
@@ -506,8 +671,9 @@ TEST_F(DownloadTest, TheStandinsFileOptionsEachEndInTheRightFile) {
       {"whole", with([](StandinBehaviour&) {}), 1, 1},
       {"cut twice", with([](StandinBehaviour& b) { b.cutAfterBytes = 1000000, b.cutAnswers = 2; }), 1, 3},
       {"stalled", with([](StandinBehaviour& b) { b.cutAfterBytes = 500000, b.stallAtCut = true; }), 1, 2},
-      {"ranges ignored", with([](StandinBehaviour& b) { b.cutAfterBytes = 700000, b.ignoreRange = true; }), 1, 3},
-      {"changed", with([](StandinBehaviour& b) { b.cutAfterBytes = 800000, b.changeAtCut = true; }), 2, 3},
+      // The whole file that answers the resume is taken as it comes.
+      {"ranges ignored", with([](StandinBehaviour& b) { b.cutAfterBytes = 700000, b.ignoreRange = true; }), 1, 2},
+      {"changed", with([](StandinBehaviour& b) { b.cutAfterBytes = 800000, b.changeAtCut = true; }), 2, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
