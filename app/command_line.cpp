@@ -31,7 +31,8 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments, const Text&
       return refuse(error.code == ServiceOptionErrorCode::MissingValue ? error.option + " needs HOST[:PORT]"
                                                                        : MalformedHostText(error));
     }
-    ((*setting)->option == ServiceHostOption::Host ? line.serviceHost : line.serviceWwwHost) = Text((*setting)->authority);
+    ((*setting)->option == ServiceHostOption::Host ? line.serviceHost : line.serviceWwwHost) =
+        Text((*setting)->authority);
   }
   return line;
 }

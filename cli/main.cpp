@@ -297,8 +297,8 @@ class ProgressLine {
     if (percent) {
       constexpr int kBar = 20;
       const int filled = *percent * kBar / 100;
-      line = "[" + std::string(static_cast<std::size_t>(filled), '#') + std::string(static_cast<std::size_t>(kBar - filled), '-') +
-             "] " + text;
+      line = "[" + std::string(static_cast<std::size_t>(filled), '#') +
+             std::string(static_cast<std::size_t>(kBar - filled), '-') + "] " + text;
     }
     // One column short of the width: a line that fills it would wrap
     // before the next redraw on some terminals.
@@ -356,6 +356,7 @@ Result DownloadResolved(ServiceSession& session, Result resolved, const std::str
   resolved.status = error.code == DownloadErrorCode::Cancelled ? kInterrupted : kDownloadFailed;
   resolved.error = std::string(DownloadErrorName(error.code));
   resolved.reason = TerminalLines(DownloadFailureText(error));
+  if (error.code != DownloadErrorCode::Cancelled) resolved.reason = "下载失败：" + resolved.reason;
   if (!error.partPath.empty()) resolved.reason += "\n未完成的文件：" + error.partPath;
   return resolved;
 }

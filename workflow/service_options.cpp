@@ -21,7 +21,8 @@ std::optional<std::expected<ServiceHostSetting, ServiceOptionError>> ReadService
     std::span<const char* const> arguments, std::size_t& i) {
   const OptionWord word = SplitOptionWord(arguments[i] ? arguments[i] : "");
   if (word.name != kServiceHostOption && word.name != kServiceWwwHostOption) return std::nullopt;
-  const ServiceHostOption option = word.name == kServiceHostOption ? ServiceHostOption::Host : ServiceHostOption::WwwHost;
+  const ServiceHostOption option =
+      word.name == kServiceHostOption ? ServiceHostOption::Host : ServiceHostOption::WwwHost;
   std::optional<std::string_view> value = word.value;
   if (!value) {
     if (i + 1 >= arguments.size() || !arguments[i + 1]) {

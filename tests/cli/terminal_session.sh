@@ -170,6 +170,16 @@ wait_for 'EXIT=0'
 wait_for '\] 4.0 MB / 4.0 MB（100%）'
 wait_for "已保存：$work/downloads/file.bin（4.0 MB）"
 
+# A folder that cannot take the file: status 5, told in words, the address
+# printed all the same.
+start "'$cli' ${hosts[*]} --download='$work/missing' abc123 > '$work/out'"
+wait_for '验证码：'
+type_line "$(current_code)"
+wait_for 'EXIT=5'
+wait_for 'abc123：下载失败：无法在下载文件夹中建立文件'
+[ "$(cat "$work/out")" = "http://127.0.0.1:$port/download/abc123/file.bin" ] ||
+  fail "a failed download's address is not on standard output: $(cat "$work/out")"
+
 # --json names the saved file.
 mkdir -p "$work/json"
 start "'$cli' ${hosts[*]} --json --download='$work/json' abc123 > '$work/out'"

@@ -329,7 +329,9 @@ struct Standin::State {
       auto session = sessions.find(CookieValue(request, kSessionCookie));
       accepted = session != sessions.end() && session->second.accepted && CookieValue(request, kPassCookie) == "1";
     }
-    if (!page && accepted && withoutAddress) page = "<html><body><p>文件下载</p><p>文件不存在或已删除</p></body></html>";
+    if (!page && accepted && withoutAddress) {
+      page = "<html><body><p>文件下载</p><p>文件不存在或已删除</p></body></html>";
+    }
     if (!page) {
       page = accepted ? "<html><body><p>文件下载</p><a id=\"downs\" href=\"" +
                             DirectAddressFor(request.get_header_value("Host"), id) + "\">下载</a></body></html>"
