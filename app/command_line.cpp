@@ -1,17 +1,8 @@
 #include "app/command_line.h"
 
-#include <optional>
-
-#include "inet/url_parts.h"
+#include "workflow/service_options.h"
 
 namespace kavoro {
-
-namespace {
-
-constexpr std::string_view kServiceHostOption = "--service-host";
-constexpr std::string_view kServiceWwwHostOption = "--service-www-host";
-
-}  // namespace
 
 CommandLine ParseCommandLine(std::span<const char* const> arguments, const Text& defaultHost,
                              const Text& defaultWwwHost) {
@@ -33,24 +24,15 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments, const Text&
       if (line.action == CommandLine::Action::Run) line.action = CommandLine::Action::ShowVersion;
       continue;
     }
-    std::string_view option = argument;
-    std::optional<std::string_view> value;
-    if (const std::size_t equals = argument.find('='); argument.starts_with("--") && equals != std::string_view::npos) {
-      option = argument.substr(0, equals);
-      value = argument.substr(equals + 1);
+    const auto setting = ReadServiceHostOption(arguments, i);
+    if (!setting) return refuse("unknown option '" + std::string(argument) + "'");
+    if (!*setting) {
+      const ServiceOptionError& error = setting->error();
+      return refuse(error.code == ServiceOptionErrorCode::MissingValue ? error.option + " needs HOST[:PORT]"
+                                                                       : MalformedHostText(error));
     }
-    if (option != kServiceHostOption && option != kServiceWwwHostOption) {
-      return refuse("unknown option '" + std::string(argument) + "'");
-    }
-    if (!value) {
-      if (i + 1 >= arguments.size() || !arguments[i + 1]) return refuse(std::string(option) + " needs HOST[:PORT]");
-      value = arguments[++i];
-    }
-    if (!kavoro::net::ReadAuthority(*value)) {
-      return refuse("malformed host '" + std::string(*value) + "' for " + std::string(option) +
-                    " (expected HOST[:PORT])");
-    }
-    (option == kServiceHostOption ? line.serviceHost : line.serviceWwwHost) = Text(*value);
+    ((*setting)->option == ServiceHostOption::Host ? line.serviceHost : line.serviceWwwHost) =
+        Text((*setting)->authority);
   }
   return line;
 }

@@ -3,16 +3,20 @@
 // addresses (or JSON), so that the program's output can feed another.
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <future>
 #include <iostream>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/options.h"
@@ -20,6 +24,9 @@
 #include "cli/terminal_text.h"
 #include "inet/http_client.h"
 #include "runtime/picture/picture.h"
+#include "workflow/download.h"
+#include "workflow/download_folder.h"
+#include "workflow/download_text.h"
 #include "workflow/error_reasons.h"
 #include "workflow/service_hosts.h"
 #include "workflow/service_session.h"
@@ -30,7 +37,15 @@ namespace kavoro::cli {
 
 namespace {
 
-enum Status { kResolved = 0, kRejected = 1, kUsage = 2, kUnreachable = 3, kNoAddress = 4 };
+enum Status {
+  kResolved = 0,
+  kRejected = 1,
+  kUsage = 2,
+  kUnreachable = 3,
+  kNoAddress = 4,
+  kDownloadFailed = 5,
+  kInterrupted = 130,  // as a shell reports a program ended by Ctrl+C
+};
 
 // A captcha larger than this is an attack, not a captcha.
 constexpr PictureLimits kCaptchaLimits{4096, 16LL * 1024 * 1024};
@@ -114,12 +129,13 @@ struct Result {
   std::string address;
   std::string error;   // a code for scripts: "rejected", "page-without-address", "no-id" or the client's
   std::string reason;  // Chinese, for people
+  std::string file;    // the downloaded file's path
 };
 
 Result NetworkFailure(const net::Error& error, std::string_view what) {
   std::string reason = std::string(what) + Utf8FromGbk(ShortReason(error.code).View());
   if (!error.detail.empty()) reason += "（" + error.detail + "）";
-  return {kUnreachable, {}, std::string(net::CodeName(error.code)), reason};
+  return {kUnreachable, {}, std::string(net::CodeName(error.code)), reason, {}};
 }
 
 class Resolver {
@@ -129,8 +145,7 @@ class Resolver {
   Resolver(const Options& options, const Terminal& terminal, std::shared_future<TerminalAbilities> abilities)
       : options_(options), terminal_(terminal), abilities_(std::move(abilities)) {}
 
-  Result Resolve(const std::string& id) {
-    ServiceSession session(Text(options_.serviceHost), Text(options_.serviceWwwHost), net::MakeHttpClient);
+  Result Resolve(ServiceSession& session, const std::string& id) {
     std::optional<std::string> given = options_.code;
     for (int attempt = 1; attempt <= options_.tries; ++attempt) {
       std::string code;
@@ -144,28 +159,28 @@ class Resolver {
         }
         terminal_.Write("验证码：");
         const std::optional<std::string> typed = terminal_.ReadLine();
-        if (!typed) return {kUsage, {}, "no-terminal", "终端已关闭，没有输入验证码"};
+        if (!typed) return {kUsage, {}, "no-terminal", "终端已关闭，没有输入验证码", {}};
         code = Trim(*typed);
         if (!code.empty() && code != "r" && code != "R") break;
       }
       const ResolutionOutcome outcome = session.ResolveDownloadAddress(Text(id), Text(code));
       switch (outcome.kind) {
-        case ResolutionKind::Address: return {kResolved, outcome.detail.Str(), {}, {}};
-        case ResolutionKind::NoDownloadId: return {kUsage, {}, "no-id", "没有下载 ID"};
+        case ResolutionKind::Address: return {kResolved, outcome.detail.Str(), {}, {}, {}};
+        case ResolutionKind::NoDownloadId: return {kUsage, {}, "no-id", "没有下载 ID", {}};
         case ResolutionKind::NoCaptchaCode:
         case ResolutionKind::CodeRejected:
-          if (given) return {kRejected, {}, "rejected", "验证码错误"};
+          if (given) return {kRejected, {}, "rejected", "验证码错误", {}};
           terminal_.Write(attempt < options_.tries ? "验证码错误，请重新输入。\n" : "验证码错误。\n");
           break;
         case ResolutionKind::PageWithoutAddress:
-          return {kNoAddress, {}, "page-without-address", "下载页面中没有下载地址"};
+          return {kNoAddress, {}, "page-without-address", "下载页面中没有下载地址", {}};
         case ResolutionKind::Unreachable:
           return NetworkFailure(outcome.error.value_or(net::Error{}), "无法验证：");
         case ResolutionKind::PageFailed:
           return NetworkFailure(outcome.error.value_or(net::Error{}), "验证码已接受，但无法获取下载页面：");
       }
     }
-    return {kRejected, {}, "rejected", "验证码错误，已试 " + std::to_string(options_.tries) + " 次"};
+    return {kRejected, {}, "rejected", "验证码错误，已试 " + std::to_string(options_.tries) + " 次", {}};
   }
 
  private:
@@ -191,6 +206,160 @@ class Resolver {
   const Terminal& terminal_;
   const std::shared_future<TerminalAbilities> abilities_;
 };
+
+// Ctrl+C and SIGTERM, taken by a thread of their own: during a download
+// they cancel it, so that its .part is kept and the user told where; at
+// any other time they end the program as they would have. Made before any
+// other thread, so that every thread inherits them blocked.
+class Interruptions {
+ public:
+  Interruptions() {
+    sigemptyset(&signals_);
+    for (const int signal : {SIGINT, SIGTERM, kStop}) sigaddset(&signals_, signal);
+    pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
+    watcher_ = std::thread([this] { Watch(); });
+  }
+  ~Interruptions() {
+    pthread_kill(watcher_.native_handle(), kStop);
+    watcher_.join();
+  }
+  Interruptions(const Interruptions&) = delete;
+  Interruptions& operator=(const Interruptions&) = delete;
+
+  // The download to cancel; null once it has ended.
+  void Guard(net::CancelToken* download) {
+    std::lock_guard lock(mutex_);
+    download_ = download;
+  }
+
+ private:
+  // Sent by the destructor to the watcher alone.
+  static constexpr int kStop = SIGUSR2;
+
+  void Watch() {
+    for (;;) {
+      int signal = 0;
+      if (sigwait(&signals_, &signal) != 0 || signal == kStop) return;
+      std::lock_guard lock(mutex_);
+      if (download_) {
+        download_->Cancel();
+        continue;
+      }
+      std::signal(signal, SIG_DFL);
+      sigset_t taken;
+      sigemptyset(&taken);
+      sigaddset(&taken, signal);
+      pthread_sigmask(SIG_UNBLOCK, &taken, nullptr);
+      raise(signal);
+    }
+  }
+
+  sigset_t signals_;
+  std::mutex mutex_;
+  net::CancelToken* download_ = nullptr;
+  std::thread watcher_;
+};
+
+void WriteErr(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = write(STDERR_FILENO, text.data(), text.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+// The project's GBK lines for the terminal: UTF-8, lines ending in "\n".
+std::string TerminalLines(const Text& gbk) {
+  std::string utf8 = Utf8FromGbk(gbk.View());
+  std::erase(utf8, '\r');
+  return utf8;
+}
+
+// A download's progress on standard error: on a terminal one line redrawn
+// to fit its width (the engine calls at most ten times a second); else a
+// plain line each time another tenth is done.
+class ProgressLine {
+ public:
+  ProgressLine() : terminal_(isatty(STDERR_FILENO) == 1) {}
+
+  void Show(const DownloadProgress& progress) {
+    const std::optional<int> percent = PercentDone(progress);
+    const std::string text = TerminalLines(ProgressText(progress));
+    if (!terminal_) {
+      if (percent && *percent / 10 > tenths_) {
+        tenths_ = *percent / 10;
+        WriteErr(text + "\n");
+      }
+      return;
+    }
+    std::string line = text;
+    if (percent) {
+      constexpr int kBar = 20;
+      const int filled = *percent * kBar / 100;
+      line = "[" + std::string(static_cast<std::size_t>(filled), '#') +
+             std::string(static_cast<std::size_t>(kBar - filled), '-') + "] " + text;
+    }
+    // One column short of the width: a line that fills it would wrap
+    // before the next redraw on some terminals.
+    WriteErr("\r" + std::string(FitColumns(line, Columns() - 1)) + "\x1b[K");
+    drawn_ = true;
+  }
+
+  // Leaves the redrawn line as it last was.
+  void End() {
+    if (drawn_) WriteErr("\n");
+    drawn_ = false;
+  }
+
+ private:
+  static int Columns() {
+    winsize window{};
+    return ioctl(STDERR_FILENO, TIOCGWINSZ, &window) == 0 && window.ws_col > 0 ? window.ws_col : 80;
+  }
+
+  const bool terminal_;
+  int tenths_ = -1;
+  bool drawn_ = false;
+};
+
+// Downloads a resolved address with the session that resolved it: its
+// cookies, a client made as its own.
+Result DownloadResolved(ServiceSession& session, Result resolved, const std::string& folder,
+                        Interruptions& interruptions) {
+  auto client = session.MakeDownloadClient();
+  if (!client) {
+    Result failed = NetworkFailure(client.error(), "无法下载：");
+    failed.status = kDownloadFailed;
+    failed.address = resolved.address;
+    return failed;
+  }
+  WriteErr("下载 " + resolved.address + "\n");
+  ProgressLine line;
+  net::CancelToken cancel;
+  DownloadOptions download;
+  download.url = resolved.address;
+  download.cookies = session.CookiesForDownload(resolved.address);
+  download.folder = folder;
+  download.cancel = &cancel;
+  download.progress = [&line](const DownloadProgress& progress) { line.Show(progress); };
+  interruptions.Guard(&cancel);
+  const auto done = Download(**client, download);
+  interruptions.Guard(nullptr);
+  line.End();
+  if (done) {
+    WriteErr("已保存：" + done->path + "（" + TerminalLines(SizeText(done->bytes)) + "）\n");
+    resolved.file = done->path;
+    return resolved;
+  }
+  const DownloadError& error = done.error();
+  resolved.status = error.code == DownloadErrorCode::Cancelled ? kInterrupted : kDownloadFailed;
+  resolved.error = std::string(DownloadErrorName(error.code));
+  resolved.reason = TerminalLines(DownloadFailureText(error));
+  if (error.code != DownloadErrorCode::Cancelled) resolved.reason = "下载失败：" + resolved.reason;
+  if (!error.partPath.empty()) resolved.reason += "\n未完成的文件：" + error.partPath;
+  return resolved;
+}
 
 std::vector<std::string> IdsToResolve(const Options& options) {
   std::vector<std::string> ids;
@@ -219,12 +388,18 @@ int Run(int argc, char** argv) {
       return kUsage;
     case Options::Action::Run: break;
   }
+  // Before any other thread.
+  std::optional<Interruptions> interruptions;
+  if (options.download) interruptions.emplace();
   const Terminal terminal;
   if (!terminal.Present() && !options.code) {
     std::cerr << "kavoro-cli: 没有可以输入验证码的终端（/dev/tty）；脚本请用 --code 给出验证码。\n"
                  "kavoro-cli: no terminal to ask for the code on; scripts give it with --code.\n";
     return kUsage;
   }
+  const std::string folder = !options.download || !options.downloadFolder.empty()
+                                 ? options.downloadFolder
+                                 : DefaultDownloadFolder(FolderEnvironmentOfProcess());
   // The drawing library sets up its tables on its first drawing: a pixel
   // drawn here, while the first captcha is on its way, spares the captcha.
   std::shared_future<TerminalAbilities> abilities =
@@ -236,21 +411,25 @@ int Run(int argc, char** argv) {
   Resolver resolver(options, terminal, abilities);
   int status = kResolved;
   for (const std::string& id : IdsToResolve(options)) {
-    const Result result = resolver.Resolve(id);
+    ServiceSession session(Text(options.serviceHost), Text(options.serviceWwwHost), net::MakeHttpClient);
+    Result result = resolver.Resolve(session, id);
+    // The address as soon as it is known, the download after it.
+    if (!options.json && result.status == kResolved) std::cout << result.address << std::endl;
+    if (options.download && result.status == kResolved) {
+      result = DownloadResolved(session, std::move(result), folder, *interruptions);
+    }
     if (options.json) {
       std::cout << "{\"id\":" << JsonString(id);
-      if (result.status == kResolved) {
-        std::cout << ",\"address\":" << JsonString(result.address);
-      } else {
+      if (!result.address.empty()) std::cout << ",\"address\":" << JsonString(result.address);
+      if (!result.file.empty()) std::cout << ",\"file\":" << JsonString(result.file);
+      if (result.status != kResolved) {
         std::cout << ",\"error\":" << JsonString(result.error) << ",\"reason\":" << JsonString(result.reason);
       }
-      std::cout << "}\n";
-    } else if (result.status == kResolved) {
-      std::cout << result.address << "\n";
+      std::cout << "}" << std::endl;
     }
-    std::cout.flush();
     if (result.status != kResolved) terminal.Write(id + "：" + result.reason + "\n");
     status = std::max(status, static_cast<int>(result.status));
+    if (result.status == kInterrupted) break;
   }
   return status;
 }

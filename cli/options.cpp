@@ -3,14 +3,15 @@
 #include <charconv>
 #include <string_view>
 
-#include "inet/url_parts.h"
+#include "workflow/service_options.h"
 
 namespace kavoro::cli {
 
 namespace {
 
-// Options that take a value, as "--name VALUE" or "--name=VALUE".
-constexpr std::string_view kValued[] = {"--service-host", "--service-www-host", "--tries", "--code", "--captcha-file"};
+// Options that take a value, as "--name VALUE" or "--name=VALUE"; the
+// service's hosts are read as the window reads them.
+constexpr std::string_view kValued[] = {"--tries", "--code", "--captcha-file"};
 
 bool TakesValue(std::string_view option) {
   for (std::string_view valued : kValued) {
@@ -54,24 +55,31 @@ Options ParseOptions(std::span<const char* const> arguments, const std::string& 
       options.json = true;
       continue;
     }
-    std::string_view option = argument;
-    std::optional<std::string_view> value;
-    if (const std::size_t equals = argument.find('='); argument.starts_with("--") && equals != std::string_view::npos) {
-      option = argument.substr(0, equals);
-      value = argument.substr(equals + 1);
+    if (const auto setting = ReadServiceHostOption(arguments, i)) {
+      if (!*setting) {
+        const ServiceOptionError& error = setting->error();
+        return refuse(error.code == ServiceOptionErrorCode::MissingValue ? error.option + " needs a value"
+                                                                         : MalformedHostText(error));
+      }
+      ((*setting)->option == ServiceHostOption::Host ? options.serviceHost : options.serviceWwwHost) =
+          (*setting)->authority;
+      continue;
     }
+    const auto [option, given] = SplitOptionWord(argument);
+    // The folder only after "=": a word after --download is an ID.
+    if (option == "--download") {
+      if (given && given->empty()) return refuse("--download=DIR needs a folder");
+      options.download = true;
+      options.downloadFolder = std::string(given.value_or(""));
+      continue;
+    }
+    std::optional<std::string_view> value = given;
     if (!TakesValue(option)) return refuse("unknown option '" + std::string(argument) + "'");
     if (!value) {
       if (i + 1 >= arguments.size() || !arguments[i + 1]) return refuse(std::string(option) + " needs a value");
       value = arguments[++i];
     }
-    if (option == "--service-host" || option == "--service-www-host") {
-      if (!net::ReadAuthority(*value)) {
-        return refuse("malformed host '" + std::string(*value) + "' for " + std::string(option) +
-                      " (expected HOST[:PORT])");
-      }
-      (option == "--service-host" ? options.serviceHost : options.serviceWwwHost) = std::string(*value);
-    } else if (option == "--tries") {
+    if (option == "--tries") {
       int tries = 0;
       const auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), tries);
       if (error != std::errc{} || end != value->data() + value->size() || tries < 1 || tries > 100) {
@@ -115,14 +123,25 @@ std::string UsageText(const std::string& serviceHost, const std::string& service
          "  --tries N                       codes asked for each ID before giving up (3)\n"
          "  --code CODE                     the captcha's code, for a single ID: asks nothing\n"
          "  --captcha-file PATH             also writes each captcha's bytes to PATH\n"
+         "  --download                      also downloads each file into the download\n"
+         "                                  folder (XDG_DOWNLOAD_DIR, else ~/Downloads)\n"
+         "  --download=DIR                  ... into DIR; the folder only after \"=\": a\n"
+         "                                  word after --download is an ID\n"
          "  --json                          one JSON object a line for each ID: id, and\n"
-         "                                  address, or error and reason\n"
+         "                                  address (and file, the saved file's path,\n"
+         "                                  with --download), or error and reason\n"
          "  --help                          this text\n"
          "  --version                       the program's version\n"
          "\n"
+         "With --download, standard output still carries the address; the file's\n"
+         "progress goes to standard error, one line redrawn on a terminal, a line\n"
+         "for each tenth done otherwise. The file is written as NAME.part and renamed\n"
+         "once whole; a download stopped by Ctrl+C keeps its .part, which the next\n"
+         "run of the same ID resumes.\n"
+         "\n"
          "Exit status (the highest of all IDs): 0 all resolved, 1 a code rejected\n"
          "after the tries, 2 bad usage or no terminal, 3 service unreachable,\n"
-         "4 a page without an address.\n";
+         "4 a page without an address, 5 a download failed; 130 stopped by Ctrl+C.\n";
 }
 
 }  // namespace kavoro::cli

@@ -18,6 +18,10 @@ struct Options {
   std::optional<std::string> code;
   bool json = false;
   std::optional<std::string> captchaFile;
+  // --download: each resolved file is downloaded into downloadFolder, or
+  // into the user's download folder when that is empty.
+  bool download = false;
+  std::string downloadFolder;
   std::vector<std::string> ids;  // in order; "-" stands for standard input's lines
 };
 

@@ -46,6 +46,31 @@ TEST(CliOptions, HelpAndVersionNeedNoId) {
   EXPECT_EQ(Parse({"--version"}).action, Options::Action::ShowVersion);
 }
 
+TEST(CliOptions, DownloadTakesItsFolderOnlyAfterEquals) {
+  struct Case {
+    std::vector<const char*> arguments;
+    bool download;
+    std::string folder;
+    std::vector<std::string> ids;
+  };
+  const Case cases[] = {
+      {{"abc"}, false, "", {"abc"}},
+      {{"--download", "abc"}, true, "", {"abc"}},
+      {{"abc", "--download"}, true, "", {"abc"}},
+      {{"--download", "dir/x", "abc"}, true, "", {"dir/x", "abc"}},  // a word after it is an ID, even with a "/"
+      {{"--download=dir/x", "abc"}, true, "dir/x", {"abc"}},
+      {{"--download=/tmp", "--download=.", "abc"}, true, ".", {"abc"}},  // the last one counts
+      {{"--", "--download", "abc"}, false, "", {"--download", "abc"}},
+  };
+  for (const Case& c : cases) {
+    const Options options = Parse(c.arguments);
+    ASSERT_EQ(options.action, Options::Action::Run) << options.error;
+    EXPECT_EQ(options.download, c.download) << c.arguments.size();
+    EXPECT_EQ(options.downloadFolder, c.folder);
+    EXPECT_EQ(options.ids, c.ids);
+  }
+}
+
 struct RefusedCase {
   std::vector<const char*> arguments;
   std::string inError;
@@ -64,6 +89,9 @@ TEST(CliOptions, RefusesBadUsage) {
       {{"--service-www-host=host:99999", "abc"}, "malformed host"},
       {{"--code", "AB12", "abc", "def"}, "--code serves a single ID"},
       {{"--code", "AB12", "-"}, "--code serves a single ID"},
+      {{"--download=", "abc"}, "--download=DIR needs a folder"},
+      {{"--downloads", "abc"}, "unknown option '--downloads'"},
+      {{"--service-host"}, "--service-host needs a value"},
   };
   for (const RefusedCase& c : cases) {
     const Options options = Parse(c.arguments);
@@ -77,6 +105,8 @@ TEST(CliOptions, UsageNamesTheDefaultHostsAndTheStatuses) {
   EXPECT_NE(usage.find("(kavoro.com)"), std::string::npos);
   EXPECT_NE(usage.find("(www.kavoro.com)"), std::string::npos);
   EXPECT_NE(usage.find("3 service unreachable"), std::string::npos);
+  EXPECT_NE(usage.find("5 a download failed"), std::string::npos);
+  EXPECT_NE(usage.find("--download=DIR"), std::string::npos);
 }
 
 }  // namespace

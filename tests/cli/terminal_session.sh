@@ -10,10 +10,10 @@ work=$(mktemp -d)
 # is still going away.
 runs=0
 socket="kavoro-cli-test-$$-$runs"
-standin_pid=
+standin_pids=()
 cleanup() {
   tmux -L "$socket" kill-server 2>/dev/null || true
-  [ -n "$standin_pid" ] && kill "$standin_pid" 2>/dev/null || true
+  for pid in "${standin_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -24,16 +24,25 @@ fail() {
   exit 1
 }
 
-"$standin" --port 0 2>"$work/standin.log" &
-standin_pid=$!
-for _ in $(seq 100); do
-  port=$(sed -n 's/.*listening on 127.0.0.1:\([0-9]*\).*/\1/p' "$work/standin.log")
-  [ -n "$port" ] && break
-  sleep 0.1
-done
-[ -n "$port" ] || fail "the stand-in did not start"
+# Starts a stand-in with the options given, logging to LOG; its port in
+# $launched.
+launch_standin() {
+  local log=$1
+  shift
+  "$standin" --port 0 "$@" 2>"$log" &
+  standin_pids+=($!)
+  launched=
+  for _ in $(seq 100); do
+    launched=$(sed -n 's/.*listening on 127.0.0.1:\([0-9]*\).*/\1/p' "$log")
+    [ -n "$launched" ] && return 0
+    sleep 0.1
+  done
+  fail "the stand-in did not start: $*"
+}
+launch_standin "$work/standin.log"
+port=$launched
 hosts=(--service-host "127.0.0.1:$port" --service-www-host "127.0.0.1:$port")
-current_code() { curl -sf "http://127.0.0.1:$port/standin/code"; }
+current_code() { curl -sf "http://127.0.0.1:${1:-$port}/standin/code"; }
 captchas_served() { grep -c 'GET /downcode.php' "$work/standin.log" || true; }
 
 # Runs a command in a fresh 100x30 terminal that says it has direct colour;
@@ -134,5 +143,88 @@ python3 -c 'import json, sys
 o = json.loads(open(sys.argv[1]).read())
 assert o["id"] == "abc123" and o["error"] == "rejected" and o["reason"], o' "$work/out" ||
   fail "--json for a rejected code: $(cat "$work/out")"
+
+# A page without the address: status 4, told, nothing on standard output.
+launch_standin "$work/gone.log" --page-without-address
+gone=$launched
+start "'$cli' --service-host 127.0.0.1:$gone --service-www-host 127.0.0.1:$gone abc123 > '$work/out'"
+wait_for '验证码：'
+type_line "$(current_code "$gone")"
+wait_for 'EXIT=4'
+wait_for 'abc123：下载页面中没有下载地址'
+[ ! -s "$work/out" ] || fail "a page without an address printed: $(cat "$work/out")"
+
+# --download into the user's download folder: the address still alone on
+# standard output, the progress drawn on the terminal, the file as the
+# stand-in serves it, no .part left.
+served=$(curl -sf "http://127.0.0.1:$port/download/abc123/file.bin" | sha256sum)
+mkdir -p "$work/home" "$work/config" "$work/downloads"
+start "env HOME='$work/home' XDG_CONFIG_HOME='$work/config' XDG_DOWNLOAD_DIR='$work/downloads' '$cli' ${hosts[*]} --download abc123 > '$work/out'"
+wait_for '验证码：'
+type_line "$(current_code)"
+wait_for 'EXIT=0'
+[ "$(cat "$work/out")" = "http://127.0.0.1:$port/download/abc123/file.bin" ] ||
+  fail "with --download standard output is not the address alone: $(cat "$work/out")"
+[ "$(sha256sum < "$work/downloads/file.bin")" = "$served" ] || fail "the downloaded file is not the one served"
+[ -z "$(ls "$work/downloads" | grep '\.part$')" ] || fail "a .part is left: $(ls "$work/downloads")"
+wait_for '\] 4.0 MB / 4.0 MB（100%）'
+wait_for "已保存：$work/downloads/file.bin（4.0 MB）"
+
+# A folder that cannot take the file: status 5, told in words, the address
+# printed all the same.
+start "'$cli' ${hosts[*]} --download='$work/missing' abc123 > '$work/out'"
+wait_for '验证码：'
+type_line "$(current_code)"
+wait_for 'EXIT=5'
+wait_for 'abc123：下载失败：无法在下载文件夹中建立文件'
+[ "$(cat "$work/out")" = "http://127.0.0.1:$port/download/abc123/file.bin" ] ||
+  fail "a failed download's address is not on standard output: $(cat "$work/out")"
+
+# --json names the saved file.
+mkdir -p "$work/json"
+start "'$cli' ${hosts[*]} --json --download='$work/json' abc123 > '$work/out'"
+wait_for '验证码：'
+type_line "$(current_code)"
+wait_for 'EXIT=0'
+python3 -c 'import json, sys
+o = json.loads(open(sys.argv[1]).read())
+assert o == {"id": "abc123", "address": "http://127.0.0.1:%s/download/abc123/file.bin" % sys.argv[2],
+             "file": sys.argv[3] + "/json/file.bin"}, o' "$work/out" "$port" "$work" ||
+  fail "--json --download gave no such object: $(cat "$work/out")"
+
+# Standard error not a terminal: plain lines, each further on, none
+# redrawn; the file, cut twice on its way, whole in the end.
+launch_standin "$work/cut.log" --cut-after 1000000 --cuts 2
+cut=$launched
+mkdir -p "$work/cut"
+start "'$cli' --service-host 127.0.0.1:$cut --service-www-host 127.0.0.1:$cut --download='$work/cut' abc123 2> '$work/progress'"
+wait_for '验证码：'
+type_line "$(current_code "$cut")"
+wait_for 'EXIT=0'
+! grep -q $'\r\|\e' "$work/progress" || fail "redrawn progress without a terminal: $(cat -A "$work/progress")"
+percents=$(sed -n 's/.*（\([0-9]*\)%）.*/\1/p' "$work/progress")
+[ "$(wc -l <<<"$percents")" -ge 2 ] && [ "$(tail -n 1 <<<"$percents")" = 100 ] &&
+  sort -n -c <<<"$percents" 2>/dev/null || fail "no rising progress lines to 100%: $(cat "$work/progress")"
+grep -q "^已保存：$work/cut/file.bin" "$work/progress" || fail "no line for the saved file: $(cat "$work/progress")"
+[ "$(sha256sum < "$work/cut/file.bin")" = "$(curl -sf "http://127.0.0.1:$cut/download/abc123/file.bin" | sha256sum)" ] ||
+  fail "the file cut on its way is not the one served"
+
+# Ctrl+C during a stalled download: cancelled, the .part kept and named,
+# status 130.
+launch_standin "$work/stall.log" --cut-after 1000000 --stall
+stall=$launched
+mkdir -p "$work/stall"
+start "'$cli' --service-host 127.0.0.1:$stall --service-www-host 127.0.0.1:$stall --download='$work/stall' abc123"
+wait_for '验证码：'
+type_line "$(current_code "$stall")"
+for _ in $(seq 200); do
+  [ "$(stat -c %s "$work/stall/file.bin.part" 2>/dev/null || echo 0)" -ge 1000000 ] && break
+  sleep 0.1
+done
+tmux -L "$socket" send-keys -t test C-c
+wait_for 'EXIT=130'
+wait_for "未完成的文件：$work/stall/file.bin.part"
+[ "$(stat -c %s "$work/stall/file.bin.part")" = 1000000 ] || fail "the .part does not hold what came: $(ls -l "$work/stall")"
+[ ! -e "$work/stall/file.bin" ] || fail "a cancelled download left a whole file"
 
 echo "all passed"

@@ -41,5 +41,25 @@ TEST(TerminalText, BytesThatAreNoCharacterBecomeReplacements) {
   for (const Case& c : cases) EXPECT_EQ(Utf8FromGbk(c.gbk), c.utf8) << testing::PrintToString(c.gbk);
 }
 
+TEST(TerminalText, LinesAreCutToTheColumnsWideCharactersTakeTwo) {
+  struct Case {
+    std::string line;
+    int columns;
+    std::string fitting;
+  };
+  const Case cases[] = {
+      {"12.5 MB", 80, "12.5 MB"},
+      {"12.5 MB", 4, "12.5"},
+      {"12.5 MB", 0, ""},
+      {"还剩 1 分", 5, "还剩 "},
+      {"还剩 1 分", 3, "还"},        // the second character would take columns 3 and 4
+      {"MB（12%）", 3, "MB"},        // fullwidth brackets are wide
+      {"MB（12%）", 4, "MB（"},
+      {"a\xE8\xBF", 5, "a"},        // a character cut off at the end
+      {"\xF0\xA0\x80\x80x", 2, "\xF0\xA0\x80\x80"},  // beyond the first plane, wide
+  };
+  for (const Case& c : cases) EXPECT_EQ(FitColumns(c.line, c.columns), c.fitting) << c.line << " in " << c.columns;
+}
+
 }  // namespace
 }  // namespace kavoro::cli

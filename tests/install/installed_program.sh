@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary root as a user's system would hold it,
 # validates the desktop entry and the AppStream metainfo, checks the icon in
-# every size, then starts the installed program on the offscreen platform:
-# it must keep running with its window shown and end when asked to.
+# every size, runs the installed terminal program, then starts the installed
+# window program on the offscreen platform: it must keep running with its
+# window shown and end when asked to.
 #   installed_program.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -41,19 +42,30 @@ grep -q "<svg" "$icons/scalable/apps/kavoro.svg"
 modules=$(find "$usr/lib" -path '*/kavoro/modules/kavoro_network.so')
 [ -n "$modules" ] || { echo "the network module is not installed" >&2; exit 1; }
 
-# The manual page shows, without a warning from man, and names every option
-# that --help names.
-page=$usr/share/man/man1/kavoro.1.gz
-manual=$(MANWIDTH=80 man --warnings -l "$page" 2> "$root/man.log")
-[ ! -s "$root/man.log" ] || { echo "man warns about the manual page:" >&2; cat "$root/man.log" >&2; exit 1; }
-grep -q '^NAME' <<< "$manual" || { echo "man -l shows no manual page: $manual" >&2; exit 1; }
-for option in $("$usr/bin/kavoro" --help | grep -oE -- '(^| )--?[a-z][a-z-]*' | sort -u); do
-  grep -q -- "$option" <<< "$manual" || { echo "the manual page lacks $option, which --help names" >&2; exit 1; }
+# Each program's manual page shows, without a warning from man, and names
+# every option that its --help names.
+for program in kavoro kavoro-cli; do
+  page=$usr/share/man/man1/$program.1.gz
+  manual=$(MANWIDTH=80 man --warnings -l "$page" 2> "$root/man.log")
+  [ ! -s "$root/man.log" ] || { echo "man warns about $program's manual page:" >&2; cat "$root/man.log" >&2; exit 1; }
+  grep -q '^NAME' <<< "$manual" || { echo "man -l shows no manual page for $program: $manual" >&2; exit 1; }
+  for option in $("$usr/bin/$program" --help | grep -oE -- '(^| )--?[a-z][a-z-]*' | sort -u); do
+    grep -q -- "$option" <<< "$manual" ||
+      { echo "$program's manual page lacks $option, which --help names" >&2; exit 1; }
+  done
 done
 
 # The program is built for the real service, and nothing it does may reach
 # it from a test: its hosts are a loopback port where nothing listens.
 hosts=(--service-host 127.0.0.1:9 --service-www-host 127.0.0.1:9)
+# The installed terminal program runs without a terminal when given the
+# code, and tells an unreachable service by its status.
+status=0
+setsid -w "$usr/bin/kavoro-cli" "${hosts[@]}" --code AB12 --json abc123 < /dev/null > "$root/cli.out" 2> /dev/null ||
+  status=$?
+[ "$status" -eq 3 ] && grep -q '"error":"refused"' "$root/cli.out" ||
+  { echo "the installed kavoro-cli gave status $status: $(cat "$root/cli.out")" >&2; exit 1; }
+
 # The toolkit's painting log tells when the window has been drawn.
 log=$root/program.log
 QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES=qt.widgets.painting=true "$usr/bin/kavoro" "${hosts[@]}" > "$log" 2>&1 &

@@ -232,6 +232,21 @@ TEST_F(ServiceSessionTest, APageWithoutTheAnchorComesBackWhole) {
   }
 }
 
+// The stand-in's page for a file that is gone, as the terminal program's
+// test asks it for: the accepted code's page lacks the anchor, a wrong code
+// is still told as one.
+TEST_F(ServiceSessionTest, TheStandinsPageWithoutAddressFollowsAnAcceptedCodeOnly) {
+  StandinBehaviour behaviour;
+  behaviour.pageWithoutAddress = true;
+  standin->SetBehaviour(behaviour);
+  RefreshAndReadTheCode();
+  EXPECT_EQ(session.ResolveDownloadAddress(kDownloadId, "WRONG").kind, ResolutionKind::CodeRejected);
+  const std::string code = RefreshAndReadTheCode();
+  const ResolutionOutcome outcome = session.ResolveDownloadAddress(kDownloadId, Text(code));
+  EXPECT_EQ(outcome.kind, ResolutionKind::PageWithoutAddress);
+  EXPECT_EQ(outcome.detail.Str().find("downs"), std::string::npos) << outcome.detail.Str();
+}
+
 TEST_F(ServiceSessionTest, AnswersBeyondTheProgramsCeilingAreRefusedWithTheReason) {
   const std::string huge(kProgramAnswerCeiling + 1, 'x');
   StandinBehaviour behaviour;

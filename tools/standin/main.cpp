@@ -1,10 +1,11 @@
 // kavoro-standin [--port N] [--hold-verification MS] [--rtt SECONDS]
 //                [--file-bytes N] [--cut-after N [--cuts K] [--stall] [--change-at-cut]]
-//                [--ignore-range]: a local stand-in of the file-hosting
-// service for tests, benchmarks and the demo, which can hold back the
-// verification's answer or answer as a server that far away would, and
-// whose file at the direct address can be cut, stalled, changed, or served
-// whole whatever the range. Logs every request to stderr with its connection.
+//                [--ignore-range] [--page-without-address]: a local
+// stand-in of the file-hosting service for tests, benchmarks and the demo,
+// which can hold back the verification's answer or answer as a server that
+// far away would, whose file at the direct address can be cut, stalled,
+// changed, or served whole whatever the range, and whose download page can
+// lack the address. Logs every request to stderr with its connection.
 
 #include <charconv>
 #include <cstdint>
@@ -24,7 +25,7 @@ namespace {
 constexpr char kUsage[] =
     "usage: kavoro-standin [--port N] [--hold-verification MS] [--rtt SECONDS]\n"
     "                      [--file-bytes N] [--cut-after N [--cuts K] [--stall] [--change-at-cut]]\n"
-    "                      [--ignore-range]\n";
+    "                      [--ignore-range] [--page-without-address]\n";
 
 int Usage(const char* problem) {
   if (problem) std::fprintf(stderr, "kavoro-standin: %s\n", problem);
@@ -75,6 +76,8 @@ int main(int argc, char** argv) {
       behaviour.changeAtCut = true;
     } else if (std::strcmp(argv[i], "--ignore-range") == 0) {
       behaviour.ignoreRange = true;
+    } else if (std::strcmp(argv[i], "--page-without-address") == 0) {
+      behaviour.pageWithoutAddress = true;
     } else {
       return Usage(nullptr);
       return 2;

@@ -321,11 +321,16 @@ struct Standin::State {
     const std::string id = request.get_param_value("file_key");
     std::optional<std::string> page;
     bool accepted = false;
+    bool withoutAddress = false;
     {
       std::lock_guard lock(mutex);
       page = behaviour.downloadPage;
+      withoutAddress = behaviour.pageWithoutAddress;
       auto session = sessions.find(CookieValue(request, kSessionCookie));
       accepted = session != sessions.end() && session->second.accepted && CookieValue(request, kPassCookie) == "1";
+    }
+    if (!page && accepted && withoutAddress) {
+      page = "<html><body><p>文件下载</p><p>文件不存在或已删除</p></body></html>";
     }
     if (!page) {
       page = accepted ? "<html><body><p>文件下载</p><a id=\"downs\" href=\"" +

@@ -34,6 +34,9 @@ struct StandinBehaviour {
   int verificationDelayMilliseconds = 0;
   std::optional<std::string> verificationAnswer;  // given instead of "1" or "0"
   std::optional<std::string> downloadPage;         // served instead of the real page
+  // An accepted code's page without the address's anchor, as the service
+  // gives for a file that is gone.
+  bool pageWithoutAddress = false;
   // A server this far away: every answer is held one round trip, and the
   // first request on a connection one more, counted from its opening.
   int roundTripMilliseconds = 0;
