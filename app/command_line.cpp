@@ -10,6 +10,7 @@ namespace {
 
 constexpr std::string_view kServiceHostOption = "--service-host";
 constexpr std::string_view kServiceWwwHostOption = "--service-www-host";
+constexpr std::string_view kDownloadDirOption = "--download-dir";
 
 }  // namespace
 
@@ -39,6 +40,12 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments, const Text&
       option = argument.substr(0, equals);
       value = argument.substr(equals + 1);
     }
+    if (option == kDownloadDirOption) {
+      if (!value && i + 1 < arguments.size() && arguments[i + 1]) value = arguments[++i];
+      if (!value || value->empty()) return refuse(std::string(option) + " needs DIR");
+      line.downloadFolder = std::string(*value);
+      continue;
+    }
     if (option != kServiceHostOption && option != kServiceWwwHostOption) {
       return refuse("unknown option '" + std::string(argument) + "'");
     }
@@ -57,6 +64,7 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments, const Text&
 
 std::string UsageText(const Text& serviceHost, const Text& serviceWwwHost) {
   return "Usage: kavoro [--service-host HOST[:PORT]] [--service-www-host HOST[:PORT]]\n"
+         "              [--download-dir DIR]\n"
          "       kavoro --help | --version\n"
          "\n"
          "Opens the window that turns a file's download ID and the captcha code into\n"
@@ -73,6 +81,9 @@ std::string UsageText(const Text& serviceHost, const Text& serviceWwwHost) {
          "  --service-www-host HOST[:PORT]  the host that serves the captcha (now " +
          serviceWwwHost.Str() +
          ")\n"
+         "  --download-dir DIR              where the window's download button saves\n"
+         "                                  files (else XDG_DOWNLOAD_DIR, ~/Downloads\n"
+         "                                  or the home folder)\n"
          "  --help                          this text\n"
          "  --version                       the program's version\n";
 }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QTextDocument>
 #include <limits>
 
@@ -82,6 +83,16 @@ QWidget* CreatePushButton(const ControlForm& form, const ControlEvents* events, 
     QObject::connect(button, &QPushButton::clicked, button, [routine = events->clicked] { DeliverEvent(routine); });
   }
   return button;
+}
+
+// Empty until the program writes to it; the text beside it tells the
+// figures.
+QWidget* CreateProgressBar(QWidget* parent) {
+  auto* bar = new QProgressBar(parent);
+  bar->setRange(0, 100);
+  bar->setValue(0);
+  bar->setTextVisible(false);
+  return bar;
 }
 
 }  // namespace
@@ -167,6 +178,9 @@ QWidget* CreateControl(const ControlForm& form, const ControlEvents* events, int
       break;
     case ControlKind::PushButton:
       control = CreatePushButton(form, events, parent);
+      break;
+    case ControlKind::ProgressBar:
+      control = CreateProgressBar(parent);
       break;
   }
   control->setObjectName(GbkToQString(form.name));
