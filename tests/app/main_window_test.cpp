@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <QWindow>
 
 #include <algorithm>
@@ -51,6 +53,17 @@
 #include "workflow/service_session.h"
 
 using namespace kavoro;
+
+// Stands in for the desktop's handler of http addresses.
+class AddressCatcher : public QObject {
+  Q_OBJECT
+
+ public:
+  QList<QUrl> opened;
+
+ public slots:
+  void Open(const QUrl& url) { opened.push_back(url); }
+};
 
 namespace {
 
@@ -896,6 +909,19 @@ TEST_F(MainWindowTest, CopyPutsTheResolvedAddressOnTheClipboardAndThePrimarySele
   EXPECT_TRUE(messages.isEmpty());
 }
 
+TEST_F(MainWindowTest, OpenHandsTheResolvedAddressToTheDesktopsHandler) {
+  AddressCatcher handler;
+  QDesktopServices::setUrlHandler("http", &handler, "Open");
+  const std::string address = ResolveAnAddress();
+
+  QTest::mouseClick(NamedButton("按钮3"), Qt::LeftButton);
+  QDesktopServices::unsetUrlHandler("http");
+
+  ASSERT_EQ(handler.opened.size(), 1);
+  EXPECT_EQ(handler.opened[0].toString().toStdString(), address);
+  EXPECT_TRUE(messages.isEmpty());
+}
+
 TEST_F(MainWindowTest, DownloadSavesTheFileByteForByteWithTheSessionsCookieAndSaysWhere) {
   StandinBehaviour behaviour;
   behaviour.fileBytes = 3 * 1024 * 1024 + 17;
@@ -965,6 +991,38 @@ TEST_F(MainWindowTest, AStalledDownloadLeavesTheWindowWorkingAndCancelKeepsThePa
   const auto kept = std::filesystem::file_size(Folder() + "/file.bin.part");
   EXPECT_GT(kept, 0u);
   EXPECT_LE(kept, behaviour.cutAfterBytes);
+
+  // 下载 again, the transfer no longer cut: it resumes from the .part.
+  behaviour.cutAfterBytes = 0;
+  standin->SetBehaviour(behaviour);
+  standin->ClearRequests();
+  QTest::mouseClick(DownloadButton(), Qt::LeftButton);
+  ASSERT_TRUE(WaitForDownloadToEnd());
+  EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+  EXPECT_EQ(FolderListing(), std::vector<std::string>{"file.bin"});
+  EXPECT_TRUE(FileContents(Folder() + "/file.bin") == StandinFile(behaviour.fileBytes)) << "not the stand-in's file";
+  bool resumed = false;
+  for (const StandinRequest& request : standin->Requests()) {
+    resumed |= request.method == "GET" && request.Header("Range") == "bytes=" + std::to_string(kept) + "-";
+  }
+  EXPECT_TRUE(resumed);
+}
+
+TEST_F(MainWindowTest, AFailedDownloadIsToldInAMessageBoxAndTheButtonWorksAgain) {
+  CloseAllFormWindows();
+  mainWindow_.reset();
+  mainWindow_ = std::make_unique<MainWindow>(*session_, Folder() + "/missing");
+  LoadStartWindow(mainWindow_->Form());
+  ASSERT_FALSE(ResolveAnAddress().empty());
+  AnswerNextMessageBox();
+
+  QTest::mouseClick(DownloadButton(), Qt::LeftButton);
+  ASSERT_TRUE(WaitForDownloadToEnd());
+
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].startsWith(QString::fromUtf8("无法在下载文件夹中建立文件"))) << messages[0].toStdString();
+  EXPECT_FALSE(CancelButton()->isEnabled());
+  EXPECT_TRUE(FolderListing().empty());
 }
 
 TEST_F(MainWindowTest, ClosingDuringADownloadAsksAndOnlyYesStopsItKeepingThePart) {
@@ -1093,3 +1151,5 @@ TEST_F(StartProgramDeathTest, ClosingTheWindowRunsTheExitRoutinesAndExits0) {
 }
 
 }  // namespace
+
+#include "main_window_test.moc"
