@@ -193,9 +193,8 @@ void MainWindow::OpenAddressShown() {
 }
 
 void MainWindow::StartDownload() {
+  // The last download's thread was joined when it ended.
   if (downloading_ || address_.View().empty()) return;
-  // The last one has ended: its thread's last act was to post that.
-  if (download_.joinable()) download_.join();
   downloading_ = true;
   WriteControlProgress(downloadProgressBar, std::nullopt);
   ShowControl(downloadProgressBar, true);
