@@ -86,12 +86,18 @@ QWidget* CreatePushButton(const ControlForm& form, const ControlEvents* events, 
 }
 
 // Empty until the program writes to it; the text beside it tells the
-// figures.
+// figures. Drawn in plain colours by a style sheet: the styles' own bars
+// (Fusion's striped gradient) are filled by the raster engine partly on a
+// thread pool of the toolkit's, out of sight of the thread checker, while
+// everything else in the window is drawn on the window's thread alone.
 QWidget* CreateProgressBar(QWidget* parent) {
   auto* bar = new QProgressBar(parent);
   bar->setRange(0, 100);
   bar->setValue(0);
   bar->setTextVisible(false);
+  bar->setStyleSheet(
+      QStringLiteral("QProgressBar { border: 1px solid palette(mid); border-radius: 2px; background: palette(base); }"
+                     "QProgressBar::chunk { background-color: palette(highlight); }"));
   return bar;
 }
 
