@@ -4,6 +4,12 @@
 
 namespace kavoro {
 
+namespace {
+
+constexpr std::string_view kDownloadDirOption = "--download-dir";
+
+}  // namespace
+
 CommandLine ParseCommandLine(std::span<const char* const> arguments, const Text& defaultHost,
                              const Text& defaultWwwHost) {
   CommandLine line;
@@ -24,6 +30,12 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments, const Text&
       if (line.action == CommandLine::Action::Run) line.action = CommandLine::Action::ShowVersion;
       continue;
     }
+    if (auto [option, value] = SplitOptionWord(argument); option == kDownloadDirOption) {
+      if (!value && i + 1 < arguments.size() && arguments[i + 1]) value = arguments[++i];
+      if (!value || value->empty()) return refuse(std::string(option) + " needs DIR");
+      line.downloadFolder = std::string(*value);
+      continue;
+    }
     const auto setting = ReadServiceHostOption(arguments, i);
     if (!setting) return refuse("unknown option '" + std::string(argument) + "'");
     if (!*setting) {
@@ -39,6 +51,7 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments, const Text&
 
 std::string UsageText(const Text& serviceHost, const Text& serviceWwwHost) {
   return "Usage: kavoro [--service-host HOST[:PORT]] [--service-www-host HOST[:PORT]]\n"
+         "              [--download-dir DIR]\n"
          "       kavoro --help | --version\n"
          "\n"
          "Opens the window that turns a file's download ID and the captcha code into\n"
@@ -55,6 +68,9 @@ std::string UsageText(const Text& serviceHost, const Text& serviceWwwHost) {
          "  --service-www-host HOST[:PORT]  the host that serves the captcha (now " +
          serviceWwwHost.Str() +
          ")\n"
+         "  --download-dir DIR              where the window's download button saves\n"
+         "                                  files (else XDG_DOWNLOAD_DIR, ~/Downloads\n"
+         "                                  or the home folder)\n"
          "  --help                          this text\n"
          "  --version                       the program's version\n";
 }

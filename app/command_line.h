@@ -1,6 +1,6 @@
 #pragma once
-// The program's command line: the service's hosts for one run, help and
-// version.
+// The program's command line: the service's hosts and the download folder
+// for one run, help and version.
 
 #include <span>
 #include <string>
@@ -14,6 +14,8 @@ struct CommandLine {
   Action action = Action::Run;
   Text serviceHost;
   Text serviceWwwHost;
+  // --download-dir; empty for the desktop's download folder.
+  std::string downloadFolder;
   std::string error;  // why the command line was refused
 };
 

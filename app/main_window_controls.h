@@ -1,5 +1,5 @@
 #pragma once
-// The nine controls of MainWindow as the control services address them: by
+// The controls of MainWindow as the control services address them: by
 // role in the code, by their form names in the form. The names are GBK, so
 // this header belongs to code compiled with GBK literals.
 
@@ -18,5 +18,12 @@ inline constexpr Control refreshLabel{kMainWindowName, "标签1"};
 inline constexpr Control captchaCodeBox{kMainWindowName, "编辑框1"};
 inline constexpr Control captchaPictureBox{kMainWindowName, "图片框1"};
 inline constexpr Control resolveButton{kMainWindowName, "按钮1"};
+// Beside the address, and the download's row below it.
+inline constexpr Control copyButton{kMainWindowName, "按钮2"};
+inline constexpr Control openButton{kMainWindowName, "按钮3"};
+inline constexpr Control downloadButton{kMainWindowName, "按钮4"};
+inline constexpr Control downloadProgressBar{kMainWindowName, "进度条1"};
+inline constexpr Control cancelButton{kMainWindowName, "按钮5"};
+inline constexpr Control downloadStatusLabel{kMainWindowName, "标签5"};
 
 }  // namespace kavoro

@@ -5,18 +5,23 @@
 # the ID, reads the captcha's code from the stand-in, types it, clicks the
 # button and reads the address box back through the clipboard.
 #
-#   play-resolution.sh PROGRAM STANDIN_PORT SHOT_DIR [right|wrong]
+#   play-resolution.sh PROGRAM STANDIN_PORT SHOT_DIR [right|wrong] [DOWNLOAD_DIR]
 #
-# Prints the address box's text. With "wrong" it types a wrong code, waits
+# Prints the address box's text. Given DOWNLOAD_DIR (the program's
+# --download-dir), it then clicks 下载, waits until the whole file is in the
+# folder and prints its path on a second line (an empty one when none came
+# within a minute). With "wrong" it types a wrong code, waits
 # for the message box, prints its title and its text (copied with Ctrl+C) on
 # a line each and closes it, then prints the code box's text. A screenshot
 # of every step goes into SHOT_DIR.
 set -euo pipefail
-program=$1 port=$2 shots=$3 road=${4:-right}
+program=$1 port=$2 shots=$3 road=${4:-right} download_dir=${5:-}
 download_id=aeea4f9608859d09
 mkdir -p "$shots"
 
-"$program" --service-host "127.0.0.1:$port" --service-www-host "localhost:$port" &
+folder_option=()
+[ -n "$download_dir" ] && folder_option=(--download-dir "$download_dir")
+"$program" --service-host "127.0.0.1:$port" --service-www-host "localhost:$port" "${folder_option[@]}" &
 pid=$!
 trap 'kill $pid 2>/dev/null || true' EXIT
 
@@ -31,6 +36,7 @@ click_control() {
     code) xdotool mousemove --window "$window" 160 79 click 1 ;;
     button) xdotool mousemove --window "$window" 112 148 click 1 ;;
     address) xdotool mousemove --window "$window" 117 228 click 1 ;;
+    download) xdotool mousemove --window "$window" 272 242 click 1 ;;
   esac
   sleep 0.3
 }
@@ -81,4 +87,17 @@ else
   shot resolved
   read_control address
   echo
+  if [ -n "$download_dir" ]; then
+    click_control download
+    # The file appears under its final name only once it is whole.
+    saved=
+    for _ in $(seq 600); do
+      saved=$(find "$download_dir" -maxdepth 1 -type f ! -name '*.part' -print -quit)
+      [ -n "$saved" ] && break
+      sleep 0.1
+    done
+    sleep 0.3
+    shot downloaded
+    echo "$saved"
+  fi
 fi

@@ -5,7 +5,8 @@
 # With a display, the window opens for you: type any download ID, read the
 # code off the picture, type it and click the button.
 # Without one, it starts Xvfb, plays one whole resolution itself, prints the
-# resolved address and leaves a screenshot of every step in a folder it names.
+# resolved address, clicks 下载 and prints where the file went (a folder of
+# its own), and leaves a screenshot of every step in a folder it names.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup-debian.sh run
@@ -33,7 +34,14 @@ source scripts/xvfb.sh
 start_xvfb
 
 shots=$(mktemp -d /tmp/kavoro-demo.XXXXXX)
-echo "No display: playing one resolution on Xvfb $DISPLAY."
-address=$(scripts/play-resolution.sh build/bin/kavoro "$port" "$shots")
-echo "Resolved address: $address"
+downloads="$shots/downloads"
+mkdir -p "$downloads"
+echo "No display: playing one resolution and its download on Xvfb $DISPLAY."
+mapfile -t played < <(scripts/play-resolution.sh build/bin/kavoro "$port" "$shots" right "$downloads")
+echo "Resolved address: ${played[0]:-}"
+if [ -n "${played[1]:-}" ]; then
+  echo "Downloaded to: ${played[1]} ($(stat -c %s "${played[1]}") bytes)"
+else
+  echo "The download did not finish; see the screenshots."
+fi
 echo "Screenshots of every step: $shots"

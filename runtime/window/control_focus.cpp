@@ -35,4 +35,10 @@ void FocusControl(const Control& control, FocusSelection selection) {
   QMetaObject::invokeMethod(widget, [widget, selection] { FocusWidget(widget, selection); }, Qt::QueuedConnection);
 }
 
+bool ControlHasFocus(const Control& control) {
+  QWidget* widget = nullptr;
+  WithControl(control, [&](const std::shared_ptr<ControlEntry>& entry) { widget = entry->Widget(); });
+  return widget && widget->window()->focusWidget() == widget;
+}
+
 }  // namespace kavoro

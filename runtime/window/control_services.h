@@ -5,6 +5,8 @@
 // were made.
 
 #include <memory>
+#include <optional>
+#include <string_view>
 
 #include "runtime/text/text.h"
 #include "runtime/window/form.h"
@@ -18,6 +20,19 @@ Text ReadControlText(const Control& control);
 
 // Replaces the control's text; the absent and the empty text both empty it.
 void WriteControlText(const Control& control, const Text& text);
+
+// A text of the system (a path, a file name) in UTF-8, as GBK for a
+// control: a character that GBK cannot hold becomes "?".
+Text GbkFromUtf8(std::string_view utf8);
+
+// Whether the control takes input (a disabled one shows greyed), and whether
+// it is shown at all.
+void EnableControl(const Control& control, bool enabled);
+void ShowControl(const Control& control, bool visible);
+
+// A progress bar: the whole percent done (0 to 100), or none for work under
+// way whose amount is unknown, which the bar shows as busy.
+void WriteControlProgress(const Control& control, std::optional<int> percent);
 
 // Replaces the picture of a picture box with the picture the bytes hold, or
 // with none when they hold no picture that the box can decode.
@@ -35,6 +50,10 @@ std::shared_ptr<const ScreenPicture> DecodeForPictureBox(const Bytes& bytes);
 void WriteControlPicture(const Control& control, std::shared_ptr<const ScreenPicture> picture);
 
 enum class FocusSelection { Caret, AllText };
+
+// On the window's thread: whether the control has the keyboard focus of its
+// window.
+bool ControlHasFocus(const Control& control);
 
 // Puts the keyboard focus into the control; while its window is not active,
 // the window gives the control the focus when it is activated again. AllText

@@ -15,10 +15,13 @@ namespace kavoro {
 
 namespace {
 
-bool IsMultiLine(const ControlForm& form) { return form.kind == ControlKind::EditBox && form.multiLine; }
+// Labels break their lines too, for a status of more than one line.
+bool IsMultiLine(const ControlForm& form) {
+  return (form.kind == ControlKind::EditBox && form.multiLine) || form.kind == ControlKind::Label;
+}
 
-// A multi-line box holds its line breaks as LF; the program's texts use
-// CR LF, and a lone CR or LF breaks the line too.
+// A multi-line box or a label holds its line breaks as LF; the program's
+// texts use CR LF, and a lone CR or LF breaks the line too.
 QString ToShownText(QString text, const ControlForm& form) {
   if (!IsMultiLine(form)) return text;
   QString shown = CrLfToLf(std::move(text));
@@ -62,6 +65,10 @@ void WriteControlText(const Control& control, const Text& text) {
     const QString shown = ToShownText(std::move(unicode), entry->Form());
     ChangeControl(entry, entry->IssueWrite(shown), [shown](QWidget* widget) { SetWidgetText(widget, shown); });
   });
+}
+
+Text GbkFromUtf8(std::string_view utf8) {
+  return QStringToGbk(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
 }
 
 }  // namespace kavoro

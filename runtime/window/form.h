@@ -9,7 +9,9 @@
 
 namespace kavoro {
 
-enum class ControlKind { Label, EditBox, PictureBox, PushButton };
+// A progress bar shows how much of a piece of work is done, or that it
+// runs while how much is unknown; it takes no input.
+enum class ControlKind { Label, EditBox, PictureBox, PushButton, ProgressBar };
 
 // One control, positioned in the window's client area.
 struct ControlForm {
@@ -73,6 +75,9 @@ struct WindowForm {
   bool minimiseBox = true;
   bool maximiseBox = false;
   void (*created)() = nullptr;
+  // Asked when the user closes the window: false keeps it open. Empty
+  // closes it without asking.
+  std::function<bool()> closing = nullptr;
   std::span<const ControlForm> controls;  // in control order
   std::span<const ControlEvents> events;
   std::span<const KeyEvents> keys = {};

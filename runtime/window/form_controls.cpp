@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QTextDocument>
 #include <limits>
 
@@ -82,6 +83,22 @@ QWidget* CreatePushButton(const ControlForm& form, const ControlEvents* events, 
     QObject::connect(button, &QPushButton::clicked, button, [routine = events->clicked] { DeliverEvent(routine); });
   }
   return button;
+}
+
+// Empty until the program writes to it; the text beside it tells the
+// figures. Drawn in plain colours by a style sheet: the styles' own bars
+// (Fusion's striped gradient) are filled by the raster engine partly on a
+// thread pool of the toolkit's, out of sight of the thread checker, while
+// everything else in the window is drawn on the window's thread alone.
+QWidget* CreateProgressBar(QWidget* parent) {
+  auto* bar = new QProgressBar(parent);
+  bar->setRange(0, 100);
+  bar->setValue(0);
+  bar->setTextVisible(false);
+  bar->setStyleSheet(
+      QStringLiteral("QProgressBar { border: 1px solid palette(mid); border-radius: 2px; background: palette(base); }"
+                     "QProgressBar::chunk { background-color: palette(highlight); }"));
+  return bar;
 }
 
 }  // namespace
@@ -167,6 +184,9 @@ QWidget* CreateControl(const ControlForm& form, const ControlEvents* events, int
       break;
     case ControlKind::PushButton:
       control = CreatePushButton(form, events, parent);
+      break;
+    case ControlKind::ProgressBar:
+      control = CreateProgressBar(parent);
       break;
   }
   control->setObjectName(GbkToQString(form.name));

@@ -155,6 +155,12 @@ void FormWindow::PlaceOnceTheFrameIsKnown() {
 }
 
 void FormWindow::closeEvent(QCloseEvent* event) {
+  // Asked before anything of the window goes; a question box shown by the
+  // routine keeps the window as it is meanwhile.
+  if (form_.closing && !EventsStopped() && !form_.closing()) {
+    event->ignore();
+    return;
+  }
   event->accept();
   DeregisterWindow(this);
   deleteLater();

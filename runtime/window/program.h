@@ -2,6 +2,8 @@
 // Start-up, the message loop and the end of the program. Everything here runs
 // on the window's thread: the thread that calls InitRuntime.
 
+#include <string_view>
+
 #include "runtime/window/form.h"
 
 namespace kavoro {
@@ -16,6 +18,9 @@ void RegisterExitRoutine(void (*routine)());
 // Creates the window and its controls, shows them and raises the window's
 // created event. A form that cannot be loaded is a runtime error.
 void LoadStartWindow(const WindowForm& window);
+
+// Whether a window of that form name is loaded: shown, and not closed yet.
+bool IsWindowLoaded(std::string_view name);
 
 // Dispatches events until the last loaded window has been closed; returns at
 // once when no window is loaded.

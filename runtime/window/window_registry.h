@@ -7,6 +7,7 @@
 
 #include "runtime/window/control_entry.h"
 #include "runtime/window/form.h"
+#include "runtime/window/program.h"
 
 namespace kavoro {
 
@@ -18,7 +19,6 @@ struct LoadedWindow {
   std::vector<std::shared_ptr<ControlEntry>> controls;  // in control order
 };
 
-bool IsWindowLoaded(std::string_view name);
 void RegisterWindow(LoadedWindow window);
 bool AnyWindowLoaded();
 // The loaded window of that form name; null when there is none.

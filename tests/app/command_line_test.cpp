@@ -1,4 +1,5 @@
-// The program's command line: hosts for one run, help, version and refusals.
+// The program's command line: hosts and the download folder for one run,
+// help, version and refusals.
 
 #include "app/command_line.h"
 
@@ -22,6 +23,7 @@ TEST(CommandLine, HostsReplaceTheDefaultsForOneRun) {
     std::vector<const char*> arguments;
     const char* host;
     const char* wwwHost;
+    const char* downloadFolder = "";
   };
   const Case cases[] = {
       {{}, "kavoro.com", "www.kavoro.com"},
@@ -30,6 +32,12 @@ TEST(CommandLine, HostsReplaceTheDefaultsForOneRun) {
       {{"--service-host", "a.example", "--service-www-host", "b.example:1", "--service-host", "c.example"},
        "c.example", "b.example:1"},
       {{"--service-host=host-1.example:65535"}, "host-1.example:65535", "www.kavoro.com"},
+      {{"--download-dir", "/tmp/files"}, "kavoro.com", "www.kavoro.com", "/tmp/files"},
+      {{"--download-dir=下载 folder/"}, "kavoro.com", "www.kavoro.com", "下载 folder/"},
+      {{"--download-dir", "a", "--service-host", "h.example", "--download-dir=b"}, "h.example", "www.kavoro.com",
+       "b"},
+      // A folder may be named like an option: the value is taken as it stands.
+      {{"--download-dir", "--service-host"}, "kavoro.com", "www.kavoro.com", "--service-host"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::vector<std::string>(c.arguments.begin(), c.arguments.end())));
@@ -37,6 +45,7 @@ TEST(CommandLine, HostsReplaceTheDefaultsForOneRun) {
     EXPECT_EQ(line.action, CommandLine::Action::Run);
     EXPECT_EQ(line.serviceHost.Str(), c.host);
     EXPECT_EQ(line.serviceWwwHost.Str(), c.wwwHost);
+    EXPECT_EQ(line.downloadFolder, c.downloadFolder);
   }
 }
 
@@ -60,6 +69,10 @@ TEST(CommandLine, UnknownOptionsMissingValuesAndMalformedHostsAreRefused) {
       {"--service-www-host", "a b"},
       {"--service-www-host", "中文.com"},
       {"--help", "--bogus"},
+      {"--download-dir"},
+      {"--download-dir="},
+      {"--download-dir", ""},
+      {"--download-directory", "a"},
   };
   for (const auto& arguments : cases) {
     SCOPED_TRACE(testing::PrintToString(std::vector<std::string>(arguments.begin(), arguments.end())));
@@ -86,6 +99,8 @@ TEST(CommandLine, HelpAndVersionAreAnsweredAndEndWithTheirStatus) {
       {{"kavoro", "--version"}, 0, "kavoro 1.0.0\n", ""},
       {{"kavoro", "--frobnicate"}, 2, "", "kavoro: unknown option '--frobnicate'\nTry 'kavoro --help'.\n"},
       {{"kavoro", "--service-www-host", "a:b"}, 2, "", "malformed host 'a:b'"},
+      {{"kavoro", "--help"}, 0, "  --download-dir DIR ", ""},
+      {{"kavoro", "--download-dir"}, 2, "", "kavoro: --download-dir needs DIR\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argv.back());

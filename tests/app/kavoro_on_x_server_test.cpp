@@ -1,12 +1,14 @@
 // The program itself on a real X server: its window appears with the Chinese
 // texts drawn as glyphs, it stays alive while the service holds its answer,
-// and closing it ends the process with status 0.
+// closing it ends the process with status 0, and closing it during a stalled
+// download asks first and then ends at once.
 
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <thread>
@@ -85,7 +87,7 @@ TEST(KavoroOnAnXServer, ShowsItsWindowWithChineseGlyphsAndEndsWith0WhenClosed) {
     if (std::system(command.c_str()) != 0 || !shot.load(KAVORO_SCREENSHOT)) continue;
     if (HoldsDistinctGlyphs(shot, QRect(16, 128, 192, 40).adjusted(6, 6, -6, -6), 6)) break;
   }
-  ASSERT_EQ(shot.size(), QSize(234, 304));
+  ASSERT_EQ(shot.size(), QSize(314, 368));
   EXPECT_TRUE(HoldsDistinctGlyphs(shot, QRect(16, 128, 192, 40).adjusted(6, 6, -6, -6), 6)) << "获取下载地址";
   EXPECT_TRUE(HoldsDistinctGlyphs(shot, QRect(20, 99, 68, 19), 5)) << "刷新验证码";
   EXPECT_TRUE(HoldsDistinctGlyphs(shot, QRect(80, 40, 60, 16), 5)) << "什么是下载";
@@ -158,6 +160,68 @@ TEST(KavoroOnAnXServer, WhileTheServiceHoldsTheVerificationTheWindowLivesAndClos
 
   session->CloseWindow(*window);
   EXPECT_EQ(WaitForExit(program, 2s), 0);
+}
+
+// The .part in the folder, once it holds something; empty when none does.
+std::filesystem::path PartHoldingBytes(const std::filesystem::path& folder) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() == ".part" && entry.file_size() > 0) return entry.path();
+  }
+  return {};
+}
+
+TEST(KavoroOnAnXServer, ClosingDuringAStalledDownloadAsksAndYesEndsTheProgramAtOnceKeepingThePart) {
+  Standin standin;
+  StandinBehaviour stalling;
+  stalling.cutAfterBytes = 256 * 1024;
+  stalling.stallAtCut = true;
+  standin.SetBehaviour(stalling);
+  const std::string port = std::to_string(standin.Port());
+  char folderName[] = "/tmp/kavoro-downloads.XXXXXX";
+  ASSERT_NE(mkdtemp(folderName), nullptr);
+  const std::filesystem::path folder = folderName;
+  auto session = XSession::Start();
+  ASSERT_TRUE(session) << "Xvfb did not start";
+  const pid_t program = session->Launch({KAVORO_PROGRAM, "--service-host", "127.0.0.1:" + port, "--service-www-host",
+                                         "localhost:" + port, "--download-dir", folder.string()});
+  ASSERT_GT(program, 0);
+  const auto window = session->FindWindow("kavoro取下载地址", 30s);
+  ASSERT_TRUE(window);
+  const std::string xdotool = "DISPLAY=" + session->Display() + " xdotool ";
+  const std::string at = xdotool + "mousemove --window " + std::to_string(*window) + " ";
+  auto run = [](const std::string& command) { return std::system(command.c_str()); };
+
+  ASSERT_EQ(run(at + "128 22 click 1"), 0);
+  for (int i = 0; i < 100 && standin.CurrentCode().empty(); ++i) std::this_thread::sleep_for(100ms);
+  ASSERT_NE(standin.CurrentCode(), "");
+  ASSERT_EQ(run(xdotool + "type --delay 20 aeea4f9608859d09"), 0);
+  ASSERT_EQ(run(at + "160 79 click 1"), 0);
+  ASSERT_EQ(run(xdotool + "type --delay 20 " + standin.CurrentCode()), 0);
+  ASSERT_EQ(run(at + "112 148 click 1"), 0);
+  // 下载 takes the click once the address is there.
+  std::filesystem::path part;
+  for (int i = 0; i < 100 && part.empty(); ++i) {
+    if (i % 10 == 0) {
+      ASSERT_EQ(run(at + "272 242 click 1"), 0);
+    }
+    std::this_thread::sleep_for(100ms);
+    part = PartHoldingBytes(folder);
+  }
+  ASSERT_FALSE(part.empty()) << "the download did not start";
+
+  session->CloseWindow(*window);
+  const auto question = session->FindWindow("信息：", 30s);
+  ASSERT_TRUE(question) << "closing during a download did not ask";
+  // 是, the default button.
+  ASSERT_EQ(run(xdotool + "key Return"), 0);
+  // Well inside the idle limit (30 s) after which the stalled transfer would
+  // end on its own: the cancel woke it.
+  EXPECT_EQ(WaitForExit(program, 15s), 0);
+  EXPECT_TRUE(std::filesystem::exists(part)) << "the .part is kept";
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++files;
+  EXPECT_EQ(files, 1u) << "nothing but the .part";
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

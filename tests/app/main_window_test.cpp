@@ -12,20 +12,28 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <QWindow>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <thread>
 #include <memory>
@@ -45,6 +53,17 @@
 #include "workflow/service_session.h"
 
 using namespace kavoro;
+
+// Stands in for the desktop's handler of http addresses.
+class AddressCatcher : public QObject {
+  Q_OBJECT
+
+ public:
+  QList<QUrl> opened;
+
+ public slots:
+  void Open(const QUrl& url) { opened.push_back(url); }
+};
 
 namespace {
 
@@ -83,7 +102,8 @@ class MainWindowTest : public FormTest {
     const std::string port = std::to_string(standin->Port());
     session_ = std::make_unique<ServiceSession>(Text("127.0.0.1:" + port), Text("localhost:" + port),
                                                 net::MakeHttpClient);
-    mainWindow_ = std::make_unique<MainWindow>(*session_);
+    ASSERT_TRUE(downloadFolder_.isValid());
+    mainWindow_ = std::make_unique<MainWindow>(*session_, Folder());
     QApplication::instance()->installEventFilter(&idBoxFocus_);
     LoadStartWindow(mainWindow_->Form());
     window_ = FindFormWindow("MainWindow");
@@ -91,6 +111,8 @@ class MainWindowTest : public FormTest {
     ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
   }
   void TearDown() override {
+    // A download a test left running would make the closing ask.
+    mainWindow_->StopDownload();
     Settle();
     QApplication::instance()->removeEventFilter(&idBoxFocus_);
     FormTest::TearDown();
@@ -156,7 +178,50 @@ class MainWindowTest : public FormTest {
     return ::testing::AssertionSuccess();
   }
 
+  std::string Folder() const { return downloadFolder_.path().toStdString(); }
+  QPushButton* NamedButton(const char* name) { return qobject_cast<QPushButton*>(Control(name)); }
+  QPushButton* CopyButton() { return NamedButton("按钮2"); }
+  QPushButton* DownloadButton() { return NamedButton("按钮4"); }
+  QPushButton* CancelButton() { return NamedButton("按钮5"); }
+  QProgressBar* ProgressBar() { return qobject_cast<QProgressBar*>(Control("进度条1")); }
+  QLabel* StatusLabel() { return qobject_cast<QLabel*>(Control("标签5")); }
+
+  // The right code for the ID, and the address it gives.
+  std::string ResolveAnAddress() {
+    RefreshAndTypeTheCode(kDownloadId);
+    Button()->click();
+    Settle();
+    return AddressBox()->toPlainText().toStdString();
+  }
+
+  // Generous: a bound on a wait that must end, not a speed.
+  bool WaitForDownloadToEnd() {
+    return QTest::qWaitFor([&] { return DownloadButton()->isEnabled(); }, 60000);
+  }
+  bool WaitForProgressShown() {
+    return QTest::qWaitFor([&] { return StatusLabel()->text().contains(" / "); }, 60000);
+  }
+
+  static std::string FileContents(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  }
+  static std::string StandinFile(std::uint64_t bytes) {
+    std::string contents(bytes, '\0');
+    for (std::uint64_t i = 0; i < bytes; ++i) contents[i] = StandinFileByte(1, i);
+    return contents;
+  }
+  std::vector<std::string> FolderListing() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(Folder())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
   static std::unique_ptr<Standin> standin;
+  QTemporaryDir downloadFolder_;
   std::unique_ptr<ServiceSession> session_;
   std::unique_ptr<MainWindow> mainWindow_;
   FocusCounter idBoxFocus_{QString::fromUtf8("编辑框3")};
@@ -170,7 +235,7 @@ TEST_F(MainWindowTest, IsAFixedCentredWindowOfTheGivenOuterSize) {
   EXPECT_EQ(window_->windowTitle(), QString::fromUtf8("kavoro取下载地址"));
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
   EXPECT_EQ(window_->frameGeometry(),
-            QRect((screen.width() - 242) / 2, (screen.height() - 335) / 2, 242, 335));
+            QRect((screen.width() - 322) / 2, (screen.height() - 399) / 2, 322, 399));
   EXPECT_EQ(window_->minimumSize(), window_->maximumSize());
   const Qt::WindowFlags flags = window_->windowFlags();
   EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
@@ -201,6 +266,10 @@ TEST_F(MainWindowTest, ControlsStandWhereTheFormPutsThemWithTheirTextsAndFonts) 
     bool red;
     Qt::CursorShape cursor;
     bool tabStop;
+    // The download's controls wait for an address, or for a download.
+    bool shown = true;
+    bool enabled = true;
+    const char* accessibleName = "";
   } controls[] = {
       {"标签4", "QLabel", {92, 288, 136, 16}, "kavoro取下载地址 1.0.0", 12, false, false, Qt::ArrowCursor, false},
       {"标签3", "QLabel", {80, 40, 88, 16}, "什么是下载ID？", 12, true, true, Qt::PointingHandCursor, false},
@@ -211,6 +280,17 @@ TEST_F(MainWindowTest, ControlsStandWhereTheFormPutsThemWithTheirTextsAndFonts) 
       {"编辑框1", "QLineEdit", {117, 63, 86, 32}, "", 19, false, false, Qt::IBeamCursor, true},
       {"图片框1", "PictureBox", {19, 64, 85, 34}, "", 12, false, false, Qt::PointingHandCursor, false},
       {"按钮1", "QPushButton", {16, 128, 192, 40}, "获取下载地址", 12, false, false, Qt::ArrowCursor, true},
+      {"按钮2", "QPushButton", {236, 172, 72, 25}, "复制", 12, false, false, Qt::ArrowCursor, true, true, false,
+       "复制下载地址"},
+      {"按钮3", "QPushButton", {236, 201, 72, 25}, "打开", 12, false, false, Qt::ArrowCursor, true, true, false,
+       "打开下载地址"},
+      {"按钮4", "QPushButton", {236, 230, 72, 25}, "下载", 12, false, false, Qt::ArrowCursor, true, true, false,
+       "下载文件"},
+      {"进度条1", "QProgressBar", {5, 310, 224, 18}, "", 12, false, false, Qt::ArrowCursor, false, false, true,
+       "下载进度"},
+      {"按钮5", "QPushButton", {236, 307, 72, 24}, "取消", 12, false, false, Qt::ArrowCursor, true, false, true,
+       "取消下载"},
+      {"标签5", "QLabel", {5, 334, 303, 30}, "", 12, false, false, Qt::ArrowCursor, false},
   };
   const QList<QWidget*> children = window_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
   ASSERT_EQ(children.size(), std::size(controls));
@@ -224,8 +304,11 @@ TEST_F(MainWindowTest, ControlsStandWhereTheFormPutsThemWithTheirTextsAndFonts) 
     EXPECT_TRUE(std::string_view(c.kind) == "PictureBox" ? dynamic_cast<PictureBox*>(control) != nullptr
                                                          : control->inherits(c.kind));
     EXPECT_EQ(control->geometry(), c.geometry);
-    EXPECT_TRUE(control->isVisible());
-    EXPECT_TRUE(control->isEnabled());
+    EXPECT_EQ(control->isVisible(), c.shown);
+    EXPECT_EQ(control->isEnabled(), c.enabled);
+    if (*c.accessibleName) {
+      EXPECT_EQ(control->accessibleName(), QString::fromUtf8(c.accessibleName));
+    }
     QString text;
     if (auto* label = qobject_cast<QLabel*>(control)) text = label->text();
     if (auto* line = qobject_cast<QLineEdit*>(control)) text = line->text();
@@ -408,7 +491,7 @@ TEST_F(MainWindowTest, AnUnreachableServiceIsToldWithItsReasonAndTheCodeAndCaptc
   mainWindow_.reset();
   session_ = std::make_unique<ServiceSession>("127.0.0.1:1", Text("localhost:" + std::to_string(standin->Port())),
                                               net::MakeHttpClient);
-  mainWindow_ = std::make_unique<MainWindow>(*session_);
+  mainWindow_ = std::make_unique<MainWindow>(*session_, Folder());
   LoadStartWindow(mainWindow_->Form());
   RefreshAndTypeTheCode(kDownloadId);
   const std::string sessionRead = CurrentSession();
@@ -564,7 +647,7 @@ TEST_F(MainWindowTest, APageThatNeverComesAfterAnAcceptedCodeIsThePagesErrorAndE
   session_ = std::make_unique<ServiceSession>(Text("127.0.0.1:" + std::to_string(acceptsThenCloses.Port())),
                                               Text("localhost:" + std::to_string(standin->Port())),
                                               net::MakeHttpClient);
-  mainWindow_ = std::make_unique<MainWindow>(*session_);
+  mainWindow_ = std::make_unique<MainWindow>(*session_, Folder());
   LoadStartWindow(mainWindow_->Form());
   RefreshAndTypeTheCode(kDownloadId);
   AddressBox()->setPlainText("kept");
@@ -638,7 +721,7 @@ TEST_F(MainWindowTest, EachFailureIsToldWithItsReasonInChineseAndItsDetailBelow)
       return std::expected<std::unique_ptr<net::HttpClient>, net::Error>(
           std::make_unique<FailingClient>(net::Error{c.code, detail, {}}));
     });
-    mainWindow_ = std::make_unique<MainWindow>(*session_);
+    mainWindow_ = std::make_unique<MainWindow>(*session_, Folder());
     LoadStartWindow(mainWindow_->Form());
     messages.clear();
     IdBox()->setText(kDownloadId);
@@ -665,7 +748,7 @@ TEST_F(MainWindowDeathTest, AMissingNetworkModuleIsARuntimeErrorNamingIt) {
         ServiceSession session("kavoro.test", "www.kavoro.test", [](net::ClientSettings settings) {
           return net::LoadHttpClient("/nonexistent/kavoro_network.so", std::move(settings));
         });
-        MainWindow window(session);
+        MainWindow window(session, ".");
         LoadStartWindow(window.Form());
         WhenMessageBoxShows([](MessageBoxDialog& box) {
           std::fprintf(stderr, "box \"%s\": %s\n", box.windowTitle().toUtf8().constData(),
@@ -791,6 +874,198 @@ TEST_F(MainWindowTest, TabGoesDownTheWindow) {
                                   QString::fromUtf8("编辑框3")}));
 }
 
+TEST_F(MainWindowTest, AnAddressEnablesCopyOpenAndDownloadWhichTabReachesAfterTheAddressBox) {
+  for (const char* name : {"按钮2", "按钮3", "按钮4"}) EXPECT_FALSE(Control(name)->isEnabled()) << name;
+  ASSERT_FALSE(ResolveAnAddress().empty());
+  for (const char* name : {"按钮2", "按钮3", "按钮4"}) EXPECT_TRUE(Control(name)->isEnabled()) << name;
+
+  AddressBox()->setFocus();
+  QStringList visited;
+  for (int i = 0; i < 5; ++i) {
+    visited.push_back(QApplication::focusWidget()->objectName());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  EXPECT_EQ(visited, QStringList({QString::fromUtf8("编辑框2"), QString::fromUtf8("按钮2"),
+                                  QString::fromUtf8("按钮3"), QString::fromUtf8("按钮4"),
+                                  QString::fromUtf8("编辑框3")}));
+}
+
+TEST_F(MainWindowTest, CopyPutsTheResolvedAddressOnTheClipboardAndThePrimarySelection) {
+  const std::string address = ResolveAnAddress();
+  ASSERT_EQ(address, standin->DirectAddress("127.0.0.1:" + std::to_string(standin->Port()), kDownloadId));
+  // What was typed over the box since is not the address.
+  AddressBox()->setPlainText("typed over");
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  clipboard->setText("before", QClipboard::Clipboard);
+  if (clipboard->supportsSelection()) clipboard->setText("before", QClipboard::Selection);
+
+  CopyButton()->setFocus();
+  QTest::keyClick(CopyButton(), Qt::Key_Space);
+
+  EXPECT_EQ(clipboard->text(QClipboard::Clipboard).toStdString(), address);
+  if (clipboard->supportsSelection()) {
+    EXPECT_EQ(clipboard->text(QClipboard::Selection).toStdString(), address);
+  }
+  EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(MainWindowTest, OpenHandsTheResolvedAddressToTheDesktopsHandler) {
+  AddressCatcher handler;
+  QDesktopServices::setUrlHandler("http", &handler, "Open");
+  const std::string address = ResolveAnAddress();
+
+  QTest::mouseClick(NamedButton("按钮3"), Qt::LeftButton);
+  QDesktopServices::unsetUrlHandler("http");
+
+  ASSERT_EQ(handler.opened.size(), 1);
+  EXPECT_EQ(handler.opened[0].toString().toStdString(), address);
+  EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(MainWindowTest, DownloadSavesTheFileByteForByteWithTheSessionsCookieAndSaysWhere) {
+  StandinBehaviour behaviour;
+  behaviour.fileBytes = 3 * 1024 * 1024 + 17;
+  standin->SetBehaviour(behaviour);
+  ASSERT_FALSE(ResolveAnAddress().empty());
+  const std::string session = CurrentSession();
+  standin->ClearRequests();
+
+  QTest::mouseClick(DownloadButton(), Qt::LeftButton);
+  EXPECT_FALSE(DownloadButton()->isEnabled()) << "one download at a time";
+  EXPECT_TRUE(ProgressBar()->isVisible());
+  EXPECT_EQ(ProgressBar()->maximum(), 0) << "busy until the first figures come";
+  EXPECT_TRUE(CancelButton()->isVisible());
+  EXPECT_TRUE(CancelButton()->isEnabled());
+  ASSERT_TRUE(WaitForDownloadToEnd());
+
+  const std::string path = Folder() + "/file.bin";
+  EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+  EXPECT_TRUE(FileContents(path) == StandinFile(behaviour.fileBytes)) << "not the stand-in's file";
+  EXPECT_EQ(FolderListing(), std::vector<std::string>{"file.bin"});
+  EXPECT_EQ(StatusLabel()->text(), QString::fromUtf8("已保存到：\n") + QString::fromStdString(path));
+  EXPECT_EQ(ProgressBar()->maximum(), 100);
+  EXPECT_EQ(ProgressBar()->value(), 100);
+  EXPECT_FALSE(CancelButton()->isEnabled());
+  std::size_t fileRequests = 0;
+  for (const StandinRequest& request : standin->Requests()) {
+    if (!request.target.starts_with("/download/")) continue;
+    fileRequests += request.method == "GET";
+    EXPECT_EQ(SessionInCookies(request.Header("Cookie").value_or("")), session);
+  }
+  EXPECT_EQ(fileRequests, 1u);
+  EXPECT_EQ(RequestCount("GET", "/downcode.php"), 0u) << "no new captcha: the focus stays off the ID box";
+}
+
+TEST_F(MainWindowTest, AStalledDownloadLeavesTheWindowWorkingAndCancelKeepsThePart) {
+  StandinBehaviour behaviour;
+  behaviour.fileBytes = 4 * 1024 * 1024;
+  behaviour.cutAfterBytes = 1024 * 1024;
+  behaviour.stallAtCut = true;
+  // Every answer: the stand-in counts its cuts over the whole suite.
+  behaviour.cutAnswers = 1000;
+  standin->SetBehaviour(behaviour);
+  ASSERT_FALSE(ResolveAnAddress().empty());
+  QTest::mouseClick(DownloadButton(), Qt::LeftButton);
+  ASSERT_TRUE(WaitForProgressShown());
+  EXPECT_TRUE(StatusLabel()->text().contains(QString::fromUtf8(" / 4.0 MB（"))) << StatusLabel()->text().toStdString();
+  EXPECT_EQ(ProgressBar()->maximum(), 100);
+  EXPECT_LE(ProgressBar()->value(), 25);
+
+  // A new captcha and a new resolution while the transfer hangs.
+  standin->ClearRequests();
+  AddressBox()->clear();
+  const std::string address = ResolveAnAddress();
+  EXPECT_EQ(address, standin->DirectAddress("127.0.0.1:" + std::to_string(standin->Port()), kDownloadId));
+  EXPECT_EQ(RequestCount("GET", "/downcode.php"), 1u);
+  EXPECT_EQ(RequestCount("POST", "/downcode.php"), 1u);
+  EXPECT_TRUE(messages.isEmpty());
+  EXPECT_FALSE(DownloadButton()->isEnabled()) << "the first download still runs";
+  EXPECT_TRUE(CopyButton()->isEnabled());
+
+  QTest::mouseClick(CancelButton(), Qt::LeftButton);
+  ASSERT_TRUE(WaitForDownloadToEnd());
+
+  EXPECT_TRUE(messages.isEmpty()) << "a cancel asked for is said beside the bar";
+  EXPECT_EQ(StatusLabel()->text(), QString::fromUtf8("下载已取消\n已下载的部分已保留，再次下载时从中断处继续。"));
+  EXPECT_EQ(FolderListing(), std::vector<std::string>{"file.bin.part"});
+  const auto kept = std::filesystem::file_size(Folder() + "/file.bin.part");
+  EXPECT_GT(kept, 0u);
+  EXPECT_LE(kept, behaviour.cutAfterBytes);
+
+  // 下载 again, the transfer no longer cut: it resumes from the .part.
+  behaviour.cutAfterBytes = 0;
+  standin->SetBehaviour(behaviour);
+  standin->ClearRequests();
+  QTest::mouseClick(DownloadButton(), Qt::LeftButton);
+  ASSERT_TRUE(WaitForDownloadToEnd());
+  EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+  EXPECT_EQ(FolderListing(), std::vector<std::string>{"file.bin"});
+  EXPECT_TRUE(FileContents(Folder() + "/file.bin") == StandinFile(behaviour.fileBytes)) << "not the stand-in's file";
+  bool resumed = false;
+  for (const StandinRequest& request : standin->Requests()) {
+    resumed |= request.method == "GET" && request.Header("Range") == "bytes=" + std::to_string(kept) + "-";
+  }
+  EXPECT_TRUE(resumed);
+}
+
+TEST_F(MainWindowTest, AFailedDownloadIsToldInAMessageBoxAndTheButtonWorksAgain) {
+  CloseAllFormWindows();
+  mainWindow_.reset();
+  mainWindow_ = std::make_unique<MainWindow>(*session_, Folder() + "/missing");
+  LoadStartWindow(mainWindow_->Form());
+  ASSERT_FALSE(ResolveAnAddress().empty());
+  AnswerNextMessageBox();
+
+  QTest::mouseClick(DownloadButton(), Qt::LeftButton);
+  ASSERT_TRUE(WaitForDownloadToEnd());
+
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].startsWith(QString::fromUtf8("无法在下载文件夹中建立文件"))) << messages[0].toStdString();
+  EXPECT_FALSE(CancelButton()->isEnabled());
+  EXPECT_TRUE(FolderListing().empty());
+}
+
+TEST_F(MainWindowTest, ClosingDuringADownloadAsksAndOnlyYesStopsItKeepingThePart) {
+  StandinBehaviour behaviour;
+  behaviour.cutAfterBytes = 512 * 1024;
+  behaviour.stallAtCut = true;
+  behaviour.cutAnswers = 1000;
+  standin->SetBehaviour(behaviour);
+  ASSERT_FALSE(ResolveAnAddress().empty());
+  QTest::mouseClick(DownloadButton(), Qt::LeftButton);
+  ASSERT_TRUE(WaitForProgressShown());
+
+  QStringList asked;
+  const auto answer = [&](const char* button) {
+    WhenMessageBoxShows([&asked, button](MessageBoxDialog& box) {
+      asked.push_back(box.ShownText());
+      EXPECT_EQ(box.Buttons().size(), 2);
+      for (QAbstractButton* shown : box.Buttons()) {
+        if (shown->text().startsWith(QString::fromUtf8(button))) shown->click();
+      }
+    });
+  };
+  answer("否");
+  window_->close();
+  ASSERT_EQ(asked.size(), 1);
+  EXPECT_EQ(asked[0], QString::fromUtf8("文件还在下载，要停止下载并关闭窗口吗？\n"
+                                        "已下载的部分会保留，再次下载时从中断处继续。"));
+  EXPECT_TRUE(IsWindowLoaded("MainWindow"));
+  EXPECT_TRUE(window_->isVisible());
+  EXPECT_TRUE(CancelButton()->isEnabled()) << "the download goes on";
+
+  answer("是");
+  window_->close();
+  ASSERT_EQ(asked.size(), 2);
+  EXPECT_FALSE(IsWindowLoaded("MainWindow"));
+  // The answer cancelled it: the wait ends at once.
+  mainWindow_->StopDownload();
+  // The end of the download reaches a window that has gone.
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(FolderListing(), std::vector<std::string>{"file.bin.part"});
+}
+
 // The application's palette or font for one test, and the window loaded
 // afresh under it.
 class MainWindowUnderSystemLook : public MainWindowTest {
@@ -870,9 +1145,11 @@ TEST_F(StartProgramDeathTest, ClosingTheWindowRunsTheExitRoutinesAndExits0) {
           RegisterExitRoutine(SayGoodbye);
           FindFormWindow("MainWindow")->close();
         });
-        StartProgram("127.0.0.1:1", "127.0.0.1:1");
+        StartProgram("127.0.0.1:1", "127.0.0.1:1", ".");
       },
       testing::ExitedWithCode(0), testing::HasSubstr("exit routines ran\n"));
 }
 
 }  // namespace
+
+#include "main_window_test.moc"

@@ -3,7 +3,8 @@
 
 The program's window as a screen reader meets it: through AT-SPI, on a
 private X server and a private D-Bus session bus. The boxes and the captcha
-picture carry their names and roles, the ID box is labelled by its caption,
+picture and the buttons beside the address carry their names and roles, the
+ID box is labelled by its caption,
 and the picture tells how to get a new one.
 
 Exits 77 (skipped) only when no session bus can be started.
@@ -116,7 +117,9 @@ def main():
             by_name.setdefault(accessible.name, []).append(accessible)
 
         for name, role in [("下载ID", pyatspi.ROLE_TEXT), ("验证码", pyatspi.ROLE_TEXT),
-                           ("下载地址", pyatspi.ROLE_TEXT), ("验证码图片", pyatspi.ROLE_IMAGE)]:
+                           ("下载地址", pyatspi.ROLE_TEXT), ("验证码图片", pyatspi.ROLE_IMAGE),
+                           ("复制下载地址", pyatspi.ROLE_PUSH_BUTTON), ("打开下载地址", pyatspi.ROLE_PUSH_BUTTON),
+                           ("下载文件", pyatspi.ROLE_PUSH_BUTTON)]:
             if not [a for a in by_name.get(name, []) if a.getRole() == role]:
                 failures.append("no %s named %s" % (pyatspi.Atspi.Role.get_name(role), name))
 

@@ -2,7 +2,8 @@
 # resolution_under_xvfb.sh PROGRAM STANDIN SHOT_DIR
 # Starts Xvfb and the stand-in on a free port, then plays the program as a
 # person would, pointed at the stand-in by its command line: once with the
-# right code, once with a wrong one.
+# right code, downloading the file into a folder of the test's own, and once
+# with a wrong one.
 set -euo pipefail
 program=$1 standin=$2 shots=$3
 scripts=$(dirname "$0")/../../scripts
@@ -29,9 +30,22 @@ expect() {
   fi
 }
 
-address=$("$scripts/play-resolution.sh" "$program" "$port" "$shots/right" right)
+downloads="$shots/downloads"
+mkdir -p "$downloads"
+right_road=$("$scripts/play-resolution.sh" "$program" "$port" "$shots/right" right "$downloads")
+mapfile -t resolved <<< "$right_road"
+address=${resolved[0]:-}
 expect "the address box shows the direct address" "$address" \
   "http://127.0.0.1:$port/download/aeea4f9608859d09/file.bin"
+expect "下载 saves the file into the folder given by --download-dir" "${resolved[1]:-}" "$downloads/file.bin"
+expect "the whole file, nothing else" "$(ls -A "$downloads")" "file.bin"
+# The stand-in's file, fetched whole once more by another client.
+if ! curl -s "$address" | cmp -s - "$downloads/file.bin"; then
+  echo "FAILED: the saved file differs from the stand-in's"
+  failed=1
+else
+  echo "ok: the saved file is the stand-in's, byte for byte"
+fi
 
 wrong_road=$("$scripts/play-resolution.sh" "$program" "$port" "$shots/wrong" wrong)
 mapfile -t answer <<< "$wrong_road"

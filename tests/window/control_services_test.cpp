@@ -7,8 +7,11 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
 #include <QThread>
+#include <optional>
 #include <thread>
 
 #include "runtime/window/form_controls.h"
@@ -29,6 +32,8 @@ constexpr ControlForm kControls[] = {
      .text = "press", .tabStop = true},
     {.name = "picture", .kind = ControlKind::PictureBox, .left = 130, .top = 4, .width = 40, .height = 20,
      .text = ""},
+    {.name = "progress", .kind = ControlKind::ProgressBar, .left = 4, .top = 144, .width = 120, .height = 16,
+     .text = ""},
 };
 const WindowForm kForm{.name = "texts", .caption = "texts", .outerWidth = 200, .outerHeight = 180,
                        .controls = kControls, .events = {}};
@@ -38,6 +43,7 @@ constexpr Control kLine{"texts", "line"};
 constexpr Control kLines{"texts", "lines"};
 constexpr Control kButton{"texts", "button"};
 constexpr Control kPicture{"texts", "picture"};
+constexpr Control kProgress{"texts", "progress"};
 
 class ControlServices : public FormTest {
  protected:
@@ -58,6 +64,7 @@ TEST_F(ControlServices, WrittenTextReadsBackAsGbk) {
       {"button", kButton, "按下", "按下", "按下"},
       {"line breaks in a multi-line box", kLines, "a\r\nb\r\n", "a\r\nb\r\n", "a\nb\n"},
       {"lone CR and LF break lines too", kLines, "a\nb\rc", "a\r\nb\r\nc", "a\nb\nc"},
+      {"line breaks in a label", kLabel, "a\r\nb", "a\r\nb", "a\nb"},
       {"a single-line box keeps them", kLine, "a\r\nb", "a\r\nb", "a\r\nb"},
   };
   for (const auto& c : cases) {
@@ -175,6 +182,72 @@ TEST_F(ControlServices, ThreadsThatOutliveTheWindowChangeNothing) {
   worker.join();
   QTest::qWait(10);
   EXPECT_TRUE(read.IsAbsent());
+}
+
+TEST_F(ControlServices, ProgressBarsShowThePercentOrBusy) {
+  auto* bar = qobject_cast<QProgressBar*>(FindControl("texts", "progress"));
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->maximum(), 100);
+  EXPECT_EQ(bar->value(), 0);
+  struct Case {
+    const char* what;
+    std::optional<int> percent;
+    int maximum;  // 0: the toolkit's busy bar
+    int value;
+  } cases[] = {
+      {"unknown", std::nullopt, 0, 0},
+      {"part done", 40, 100, 40},
+      {"done", 100, 100, 100},
+      {"over", 130, 100, 100},
+      {"under", -5, 100, 0},
+      {"unknown again", std::nullopt, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteControlProgress(kProgress, c.percent);
+    EXPECT_EQ(bar->maximum(), c.maximum);
+    EXPECT_EQ(bar->value(), c.value);
+  }
+  // Other kinds hold no progress.
+  WriteControlProgress(kLine, 50);
+  EXPECT_EQ(Line()->text(), "");
+}
+
+TEST_F(ControlServices, EnablingShowingAndProgressFromAnotherThreadLandOnTheWindowThread) {
+  auto* bar = qobject_cast<QProgressBar*>(FindControl("texts", "progress"));
+  QWidget* button = FindControl("texts", "button");
+  std::thread worker([] {
+    EnableControl(kButton, false);
+    ShowControl(kProgress, false);
+    WriteControlProgress(kProgress, 70);
+  });
+  worker.join();
+  // Not before the window's thread takes them.
+  EXPECT_TRUE(button->isEnabled());
+  QTRY_COMPARE(bar->value(), 70);
+  EXPECT_FALSE(button->isEnabled());
+  EXPECT_FALSE(bar->isVisibleTo(bar->window()));
+
+  EnableControl(kButton, true);
+  ShowControl(kProgress, true);
+  EXPECT_TRUE(button->isEnabled());
+  EXPECT_TRUE(bar->isVisibleTo(bar->window()));
+}
+
+TEST_F(ControlServices, TheFocusedControlIsTheOneThatHasTheFocus) {
+  ASSERT_TRUE(ActivateAndWait(FindFormWindow("texts")));
+  FocusControl(kLine);
+  EXPECT_TRUE(ControlHasFocus(kLine));
+  EXPECT_FALSE(ControlHasFocus(kButton));
+  FocusControl(kButton);
+  EXPECT_TRUE(ControlHasFocus(kButton));
+  EXPECT_FALSE(ControlHasFocus(kLine));
+}
+
+TEST_F(ControlServices, SystemTextsInUtf8BecomeGbkWithAQuestionMarkForTheRest) {
+  EXPECT_EQ(GbkFromUtf8("/home/用户/下载/file.bin").Str(), Gbk("/home/用户/下载/file.bin"));
+  EXPECT_EQ(GbkFromUtf8("a\xF0\x9F\x98\x80" "b").Str(), "a?b");
+  EXPECT_TRUE(GbkFromUtf8("").IsAbsent());
 }
 
 using ControlServicesDeathTest = ControlServices;

@@ -70,6 +70,33 @@ void AnswerTheReport() {
   });
 }
 
+using WindowClosing = FormTest;
+
+TEST_F(WindowClosing, TheFormsClosingRoutineMayKeepTheWindowOpen) {
+  int asked = 0;
+  bool mayClose = false;
+  WindowForm form = kForm;
+  form.closing = [&] {
+    ++asked;
+    return mayClose;
+  };
+  LoadStartWindow(form);
+  QWidget* window = FindFormWindow("program");
+  ASSERT_NE(window, nullptr);
+
+  window->close();
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(IsWindowLoaded("program"));
+  EXPECT_TRUE(window->isVisible());
+
+  mayClose = true;
+  window->close();
+  EXPECT_EQ(asked, 2);
+  EXPECT_FALSE(IsWindowLoaded("program"));
+  // Gone while the form it was loaded from still lives.
+  CloseAllFormWindows();
+}
+
 using ProgramDeathTest = FormTest;
 
 TEST_F(ProgramDeathTest, ClosingTheWindowRunsTheExitRoutinesOnceEachInOrderAndExits0) {
