@@ -961,7 +961,7 @@ TEST_F(MainWindowTest, AStalledDownloadLeavesTheWindowWorkingAndCancelKeepsThePa
   behaviour.fileBytes = 4 * 1024 * 1024;
   behaviour.cutAfterBytes = 1024 * 1024;
   behaviour.stallAtCut = true;
-  // Every answer: the stand-in counts its cuts over the whole suite.
+  // Every answer, the resumes too.
   behaviour.cutAnswers = 1000;
   standin->SetBehaviour(behaviour);
   ASSERT_FALSE(ResolveAnAddress().empty());

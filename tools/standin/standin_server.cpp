@@ -460,6 +460,8 @@ void Standin::Wait() {
 void Standin::SetBehaviour(const StandinBehaviour& behaviour) {
   std::lock_guard lock(state_->mutex);
   state_->behaviour = behaviour;
+  // The cuts a behaviour asks for are counted from when it is set.
+  state_->cutsMade = 0;
 }
 
 std::vector<StandinRequest> Standin::Requests() const {

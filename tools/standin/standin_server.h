@@ -75,6 +75,7 @@ class Standin {
   // Blocks until the server stops (for the command-line stand-in).
   void Wait();
 
+  // Replaces the behaviour; its cuts are counted afresh.
   void SetBehaviour(const StandinBehaviour& behaviour);
   std::vector<StandinRequest> Requests() const;
   // Connections accepted so far.
