@@ -97,6 +97,29 @@ TEST(KavoroOnAnXServer, ShowsItsWindowWithChineseGlyphsAndEndsWith0WhenClosed) {
 }
 
 // Whether the verification has reached the stand-in.
+int RunCommand(const std::string& command) { return std::system(command.c_str()); }
+
+// xdotool on the session's display, and at points of one window.
+struct Pointer {
+  Pointer(const XSession& session, std::uint32_t window)
+      : xdotool("DISPLAY=" + session.Display() + " xdotool "),
+        at(xdotool + "mousemove --window " + std::to_string(window) + " ") {}
+  std::string xdotool;
+  std::string at;
+};
+
+// Clicks into the ID box (whose focus fetches a captcha), types the ID and
+// the code the stand-in shows, and clicks the button.
+void ResolveAsAPersonWould(const Pointer& pointer, const Standin& standin) {
+  ASSERT_EQ(RunCommand(pointer.at + "128 22 click 1"), 0);
+  for (int i = 0; i < 100 && standin.CurrentCode().empty(); ++i) std::this_thread::sleep_for(100ms);
+  ASSERT_NE(standin.CurrentCode(), "") << "the focus fetched a captcha";
+  ASSERT_EQ(RunCommand(pointer.xdotool + "type --delay 20 aeea4f9608859d09"), 0);
+  ASSERT_EQ(RunCommand(pointer.at + "160 79 click 1"), 0);
+  ASSERT_EQ(RunCommand(pointer.xdotool + "type --delay 20 " + standin.CurrentCode()), 0);
+  ASSERT_EQ(RunCommand(pointer.at + "112 148 click 1"), 0);
+}
+
 bool VerificationArrived(const Standin& standin) {
   for (const StandinRequest& request : standin.Requests()) {
     if (request.method == "POST") return true;
@@ -117,17 +140,8 @@ TEST(KavoroOnAnXServer, WhileTheServiceHoldsTheVerificationTheWindowLivesAndClos
   ASSERT_GT(program, 0);
   const auto window = session->FindWindow("kavoro取下载地址", 30s);
   ASSERT_TRUE(window);
-  const std::string xdotool = "DISPLAY=" + session->Display() + " xdotool ";
-  const std::string at = xdotool + "mousemove --window " + std::to_string(*window) + " ";
-  auto run = [](const std::string& command) { return std::system(command.c_str()); };
-
-  ASSERT_EQ(run(at + "128 22 click 1"), 0);
-  for (int i = 0; i < 100 && standin.CurrentCode().empty(); ++i) std::this_thread::sleep_for(100ms);
-  ASSERT_NE(standin.CurrentCode(), "") << "the focus fetched a captcha";
-  ASSERT_EQ(run(xdotool + "type --delay 20 aeea4f9608859d09"), 0);
-  ASSERT_EQ(run(at + "160 79 click 1"), 0);
-  ASSERT_EQ(run(xdotool + "type --delay 20 " + standin.CurrentCode()), 0);
-  ASSERT_EQ(run(at + "112 148 click 1"), 0);
+  const Pointer pointer(*session, *window);
+  ASSERT_NO_FATAL_FAILURE(ResolveAsAPersonWould(pointer, standin));
   for (int i = 0; i < 100 && !VerificationArrived(standin); ++i) std::this_thread::sleep_for(50ms);
   ASSERT_TRUE(VerificationArrived(standin));
   const auto heldSince = std::chrono::steady_clock::now();
@@ -146,14 +160,14 @@ TEST(KavoroOnAnXServer, WhileTheServiceHoldsTheVerificationTheWindowLivesAndClos
   // Unmapped and mapped again, the window has lost its pixels: only a window
   // that repaints shows its glyphs again.
   const std::string id = std::to_string(*window);
-  ASSERT_EQ(run(xdotool + "windowunmap --sync " + id + " windowmap --sync " + id), 0);
+  ASSERT_EQ(RunCommand(pointer.xdotool + "windowunmap --sync " + id + " windowmap --sync " + id), 0);
   const std::string screenshot =
       "import -display " + session->Display() + " -window " + id + " " + KAVORO_BUSY_SCREENSHOT;
   const QRect button = QRect(16, 128, 192, 40).adjusted(6, 6, -6, -6);
   QImage shot;
   for (int attempt = 0; attempt < 20; ++attempt) {
     std::this_thread::sleep_for(100ms);
-    if (run(screenshot) == 0 && shot.load(KAVORO_BUSY_SCREENSHOT) && HoldsDistinctGlyphs(shot, button, 6)) break;
+    if (RunCommand(screenshot) == 0 && shot.load(KAVORO_BUSY_SCREENSHOT) && HoldsDistinctGlyphs(shot, button, 6)) break;
   }
   EXPECT_TRUE(HoldsDistinctGlyphs(shot, button, 6)) << "获取下载地址 drawn again";
   ASSERT_LT(std::chrono::steady_clock::now() - heldSince, 8s) << "all of this happened during the hold";
@@ -187,22 +201,13 @@ TEST(KavoroOnAnXServer, ClosingDuringAStalledDownloadAsksAndYesEndsTheProgramAtO
   ASSERT_GT(program, 0);
   const auto window = session->FindWindow("kavoro取下载地址", 30s);
   ASSERT_TRUE(window);
-  const std::string xdotool = "DISPLAY=" + session->Display() + " xdotool ";
-  const std::string at = xdotool + "mousemove --window " + std::to_string(*window) + " ";
-  auto run = [](const std::string& command) { return std::system(command.c_str()); };
-
-  ASSERT_EQ(run(at + "128 22 click 1"), 0);
-  for (int i = 0; i < 100 && standin.CurrentCode().empty(); ++i) std::this_thread::sleep_for(100ms);
-  ASSERT_NE(standin.CurrentCode(), "");
-  ASSERT_EQ(run(xdotool + "type --delay 20 aeea4f9608859d09"), 0);
-  ASSERT_EQ(run(at + "160 79 click 1"), 0);
-  ASSERT_EQ(run(xdotool + "type --delay 20 " + standin.CurrentCode()), 0);
-  ASSERT_EQ(run(at + "112 148 click 1"), 0);
+  const Pointer pointer(*session, *window);
+  ASSERT_NO_FATAL_FAILURE(ResolveAsAPersonWould(pointer, standin));
   // 下载 takes the click once the address is there.
   std::filesystem::path part;
   for (int i = 0; i < 100 && part.empty(); ++i) {
     if (i % 10 == 0) {
-      ASSERT_EQ(run(at + "272 242 click 1"), 0);
+      ASSERT_EQ(RunCommand(pointer.at + "272 242 click 1"), 0);
     }
     std::this_thread::sleep_for(100ms);
     part = PartHoldingBytes(folder);
@@ -213,7 +218,7 @@ TEST(KavoroOnAnXServer, ClosingDuringAStalledDownloadAsksAndYesEndsTheProgramAtO
   const auto question = session->FindWindow("信息：", 30s);
   ASSERT_TRUE(question) << "closing during a download did not ask";
   // 是, the default button.
-  ASSERT_EQ(run(xdotool + "key Return"), 0);
+  ASSERT_EQ(RunCommand(pointer.xdotool + "key Return"), 0);
   // Well inside the idle limit (30 s) after which the stalled transfer would
   // end on its own: the cancel woke it.
   EXPECT_EQ(WaitForExit(program, 15s), 0);

@@ -124,6 +124,16 @@ class MainWindowTest : public FormTest {
   QLineEdit* IdBox() { return qobject_cast<QLineEdit*>(Control("编辑框3")); }
   QLineEdit* CodeBox() { return qobject_cast<QLineEdit*>(Control("编辑框1")); }
   QPlainTextEdit* AddressBox() { return qobject_cast<QPlainTextEdit*>(Control("编辑框2")); }
+  // The controls the focus visits from `start` on, TAB after TAB.
+  static QStringList TabWalkFrom(QWidget* start, int visits) {
+    start->setFocus();
+    QStringList visited;
+    for (int i = 0; i < visits; ++i) {
+      visited.push_back(QApplication::focusWidget()->objectName());
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    return visited;
+  }
   QPushButton* Button() { return qobject_cast<QPushButton*>(Control("按钮1")); }
   PictureBox* CaptchaBox() { return dynamic_cast<PictureBox*>(Control("图片框1")); }
 
@@ -863,15 +873,9 @@ TEST_F(MainWindowTest, F1ShowsTheHelpWhereverTheFocusIs) {
 }
 
 TEST_F(MainWindowTest, TabGoesDownTheWindow) {
-  IdBox()->setFocus();
-  QStringList visited;
-  for (int i = 0; i < 5; ++i) {
-    visited.push_back(QApplication::focusWidget()->objectName());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-  }
-  EXPECT_EQ(visited, QStringList({QString::fromUtf8("编辑框3"), QString::fromUtf8("编辑框1"),
-                                  QString::fromUtf8("按钮1"), QString::fromUtf8("编辑框2"),
-                                  QString::fromUtf8("编辑框3")}));
+  EXPECT_EQ(TabWalkFrom(IdBox(), 5),
+            QStringList({QString::fromUtf8("编辑框3"), QString::fromUtf8("编辑框1"), QString::fromUtf8("按钮1"),
+                         QString::fromUtf8("编辑框2"), QString::fromUtf8("编辑框3")}));
 }
 
 TEST_F(MainWindowTest, AnAddressEnablesCopyOpenAndDownloadWhichTabReachesAfterTheAddressBox) {
@@ -879,15 +883,9 @@ TEST_F(MainWindowTest, AnAddressEnablesCopyOpenAndDownloadWhichTabReachesAfterTh
   ASSERT_FALSE(ResolveAnAddress().empty());
   for (const char* name : {"按钮2", "按钮3", "按钮4"}) EXPECT_TRUE(Control(name)->isEnabled()) << name;
 
-  AddressBox()->setFocus();
-  QStringList visited;
-  for (int i = 0; i < 5; ++i) {
-    visited.push_back(QApplication::focusWidget()->objectName());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-  }
-  EXPECT_EQ(visited, QStringList({QString::fromUtf8("编辑框2"), QString::fromUtf8("按钮2"),
-                                  QString::fromUtf8("按钮3"), QString::fromUtf8("按钮4"),
-                                  QString::fromUtf8("编辑框3")}));
+  EXPECT_EQ(TabWalkFrom(AddressBox(), 5),
+            QStringList({QString::fromUtf8("编辑框2"), QString::fromUtf8("按钮2"), QString::fromUtf8("按钮3"),
+                         QString::fromUtf8("按钮4"), QString::fromUtf8("编辑框3")}));
 }
 
 TEST_F(MainWindowTest, CopyPutsTheResolvedAddressOnTheClipboardAndThePrimarySelection) {

@@ -10,10 +10,10 @@ work=$(mktemp -d)
 # is still going away.
 runs=0
 socket="kavoro-cli-test-$$-$runs"
-standin_pids=()
+pids=()
 cleanup() {
   tmux -L "$socket" kill-server 2>/dev/null || true
-  for pid in "${standin_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -24,20 +24,12 @@ fail() {
   exit 1
 }
 
+source "$(dirname "$0")/../../scripts/standin.sh"
 # Starts a stand-in with the options given, logging to LOG; its port in
 # $launched.
 launch_standin() {
-  local log=$1
-  shift
-  "$standin" --port 0 "$@" 2>"$log" &
-  standin_pids+=($!)
-  launched=
-  for _ in $(seq 100); do
-    launched=$(sed -n 's/.*listening on 127.0.0.1:\([0-9]*\).*/\1/p' "$log")
-    [ -n "$launched" ] && return 0
-    sleep 0.1
-  done
-  fail "the stand-in did not start: $*"
+  start_standin "$standin" "$@" || fail "the stand-in did not start: $*"
+  launched=$standin_port
 }
 launch_standin "$work/standin.log"
 port=$launched
