@@ -1,3 +1,4 @@
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -34,13 +35,26 @@ QString FromShownText(const QString& shown, const ControlForm& form) {
   return LfToCrLf(shown);
 }
 
+// A line wider than the label loses its middle to "…", so that both ends
+// (a path's folder and file name) stay in sight; the whole text is then the
+// label's tool tip. Reads of the control keep the whole text.
+void ShowInLabel(QLabel* label, const QString& text) {
+  const QFontMetrics metrics(label->font());
+  const int width = label->contentsRect().width();
+  QStringList lines = text.split(QLatin1Char('\n'));
+  for (QString& line : lines) line = metrics.elidedText(line, Qt::ElideMiddle, width);
+  const QString shown = lines.join(QLatin1Char('\n'));
+  label->setText(shown);
+  label->setToolTip(shown == text ? QString() : text);
+}
+
 void SetWidgetText(QWidget* widget, const QString& text) {
   if (auto* line = qobject_cast<QLineEdit*>(widget)) {
     line->setText(text);
   } else if (auto* box = dynamic_cast<FormTextEdit*>(widget)) {
     box->ShowText(text);
   } else if (auto* label = qobject_cast<QLabel*>(widget)) {
-    label->setText(text);
+    ShowInLabel(label, text);
   } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
     button->setText(text);
   }

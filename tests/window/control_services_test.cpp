@@ -5,6 +5,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -75,6 +76,26 @@ TEST_F(ControlServices, WrittenTextReadsBackAsGbk) {
     const QString shown = widget->property(qobject_cast<QPlainTextEdit*>(widget) ? "plainText" : "text").toString();
     EXPECT_EQ(shown, QString::fromUtf8(c.shown));
   }
+}
+
+TEST_F(ControlServices, ALabelLineTooWideLosesItsMiddleAndReadsBackWhole) {
+  auto* label = qobject_cast<QLabel*>(FindControl("texts", "label"));
+  const std::string path = "/home/someone/Downloads/a-file-name-far-too-long-for-the-label.tar.gz";
+  WriteControlText(kLabel, Gbk("已保存到：\r\n" + path));
+
+  EXPECT_EQ(ReadControlText(kLabel).Str(), Gbk("已保存到：\r\n" + path));
+  const QStringList lines = label->text().split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_EQ(lines[0], QString::fromUtf8("已保存到："));
+  EXPECT_TRUE(lines[1].startsWith(QLatin1Char('/'))) << lines[1].toStdString();
+  EXPECT_TRUE(lines[1].contains(QChar(0x2026))) << lines[1].toStdString();
+  EXPECT_TRUE(lines[1].endsWith(QLatin1Char('z'))) << lines[1].toStdString();
+  EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(lines[1]), label->contentsRect().width());
+  EXPECT_EQ(label->toolTip(), QString::fromUtf8("已保存到：\n" + path));
+
+  WriteControlText(kLabel, Gbk("短"));
+  EXPECT_EQ(label->text(), QString::fromUtf8("短"));
+  EXPECT_TRUE(label->toolTip().isEmpty());
 }
 
 TEST_F(ControlServices, EmptyControlsReadAsTheAbsentText) {
