@@ -1,5 +1,6 @@
 #include "cli/terminal_text.h"
 
+#include <glib.h>
 #include <iconv.h>
 
 #include <cerrno>
@@ -28,34 +29,23 @@ std::string Utf8FromGbk(std::string_view gbk) {
   return utf8;
 }
 
-namespace {
-
-// The wide blocks: Hangul Jamo, CJK from the radicals to Yi, Hangul
-// syllables, the compatibility ideographs and forms, the fullwidth forms,
-// and the ideographs beyond the first plane.
-bool Wide(char32_t c) {
-  return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF && c != 0x303F) || (c >= 0xAC00 && c <= 0xD7A3) ||
-         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
-         (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
-}
-
-}  // namespace
-
+// East Asian wide characters take two columns, by glib's table; a byte
+// that starts no character takes one, as terminals show it, and a character
+// cut off at the end is left out.
 std::string_view FitColumns(std::string_view utf8, int columns) {
-  std::size_t at = 0;
+  const char* at = utf8.data();
+  const char* const end = at + utf8.size();
   int used = 0;
-  while (at < utf8.size()) {
-    const auto lead = static_cast<unsigned char>(utf8[at]);
-    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    if (at + length > utf8.size()) break;
-    char32_t c = length == 1 ? lead : lead & (0x3F >> (length - 1));
-    for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(utf8[at + k]) & 0x3F);
-    const int width = Wide(c) ? 2 : 1;
+  while (at < end) {
+    const gunichar c = g_utf8_get_char_validated(at, end - at);
+    if (c == static_cast<gunichar>(-2)) break;
+    const bool valid = c != static_cast<gunichar>(-1);
+    const int width = valid && g_unichar_iswide(c) ? 2 : 1;
     if (used + width > columns) break;
     used += width;
-    at += length;
+    at = valid ? g_utf8_next_char(at) : at + 1;
   }
-  return utf8.substr(0, at);
+  return utf8.substr(0, static_cast<std::size_t>(at - utf8.data()));
 }
 
 }  // namespace kavoro::cli
