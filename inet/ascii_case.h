@@ -17,6 +17,14 @@ inline bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return true;
 }
 
+inline bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
 inline std::string LowerAscii(std::string text) {
   for (char& c : text) c = LowerAscii(c);
   return text;

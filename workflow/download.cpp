@@ -14,6 +14,7 @@
 #include <thread>
 #include <utility>
 
+#include "inet/ascii_case.h"
 #include "workflow/download_name.h"
 
 namespace kavoro {
@@ -35,15 +36,6 @@ std::unexpected<DownloadError> Fail(DownloadErrorCode code, std::string detail, 
   return std::unexpected(std::move(error));
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 // The value of the first header line of that name in an answer's block.
 std::string HeaderValue(std::string_view block, std::string_view name) {
   std::size_t start = block.find("\r\n");
@@ -52,7 +44,7 @@ std::string HeaderValue(std::string_view block, std::string_view name) {
     const std::size_t end = block.find("\r\n", start);
     const std::string_view line = block.substr(start, end - start);
     const std::size_t colon = line.find(':');
-    if (colon != std::string_view::npos && EqualsNoCase(line.substr(0, colon), name)) {
+    if (colon != std::string_view::npos && net::EqualsNoCase(line.substr(0, colon), name)) {
       std::string_view value = line.substr(colon + 1);
       while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
       while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);

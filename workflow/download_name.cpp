@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "inet/ascii_case.h"
+
 namespace kavoro {
 namespace {
 
@@ -14,20 +16,6 @@ bool IsTokenChar(char c) {
     return false;
   }
   return std::string_view("()<>@,;:\\\"/[]?={}").find(c) == std::string_view::npos;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] + 32) : a[i];
-    char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] + 32) : b[i];
-    if (x != y) {
-      return false;
-    }
-  }
-  return true;
 }
 
 int HexValue(char c) {
@@ -154,10 +142,10 @@ std::optional<std::string> ExtendedValue(std::string_view value) {
   if (!decoded) {
     return std::nullopt;
   }
-  if (EqualsNoCase(charset, "UTF-8")) {
+  if (net::EqualsNoCase(charset, "UTF-8")) {
     return IsUtf8(*decoded) ? decoded : std::nullopt;
   }
-  if (EqualsNoCase(charset, "ISO-8859-1")) {
+  if (net::EqualsNoCase(charset, "ISO-8859-1")) {
     return Latin1ToUtf8(*decoded);
   }
   return std::nullopt;
@@ -249,9 +237,9 @@ std::optional<std::string> NameFromContentDisposition(std::string_view value) {
       }
       parameter = std::string(value.substr(start, i - start));
     }
-    if (EqualsNoCase(name, "filename*")) {
+    if (net::EqualsNoCase(name, "filename*")) {
       extended = ExtendedValue(parameter);
-    } else if (EqualsNoCase(name, "filename")) {
+    } else if (net::EqualsNoCase(name, "filename")) {
       plain = AsUtf8(parameter);
     }
   }
