@@ -50,6 +50,23 @@ enum Status {
 // A captcha larger than this is an attack, not a captcha.
 constexpr PictureLimits kCaptchaLimits{4096, 16LL * 1024 * 1024};
 
+// All of text, unless the descriptor fails.
+void WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = write(fd, text.data(), text.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+// The size of the terminal on fd; none when fd is no terminal or says none.
+std::optional<winsize> WindowSize(int fd) {
+  winsize window{};
+  if (fd < 0 || ioctl(fd, TIOCGWINSZ, &window) != 0 || window.ws_col == 0) return std::nullopt;
+  return window;
+}
+
 // The controlling terminal, for the captcha, the prompt and the messages;
 // standard error where there is none.
 class Terminal {
@@ -63,21 +80,12 @@ class Terminal {
 
   bool Present() const { return fd_ >= 0; }
 
-  void Write(std::string_view text) const {
-    const int fd = fd_ >= 0 ? fd_ : STDERR_FILENO;
-    while (!text.empty()) {
-      const ssize_t written = write(fd, text.data(), text.size());
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) return;
-      text.remove_prefix(static_cast<std::size_t>(written));
-    }
-  }
+  void Write(std::string_view text) const { WriteAll(fd_ >= 0 ? fd_ : STDERR_FILENO, text); }
 
   TerminalSize Size() const {
     TerminalSize size;
-    winsize window{};
-    if (fd_ >= 0 && ioctl(fd_, TIOCGWINSZ, &window) == 0 && window.ws_col > 0 && window.ws_row > 0) {
-      size = {window.ws_col, window.ws_row, window.ws_xpixel, window.ws_ypixel};
+    if (const auto window = WindowSize(fd_); window && window->ws_row > 0) {
+      size = {window->ws_col, window->ws_row, window->ws_xpixel, window->ws_ypixel};
     }
     return size;
   }
@@ -260,14 +268,7 @@ class Interruptions {
   std::thread watcher_;
 };
 
-void WriteErr(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = write(STDERR_FILENO, text.data(), text.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
+void WriteErr(std::string_view text) { WriteAll(STDERR_FILENO, text); }
 
 // The project's GBK lines for the terminal: UTF-8, lines ending in "\n".
 std::string TerminalLines(const Text& gbk) {
@@ -314,8 +315,8 @@ class ProgressLine {
 
  private:
   static int Columns() {
-    winsize window{};
-    return ioctl(STDERR_FILENO, TIOCGWINSZ, &window) == 0 && window.ws_col > 0 ? window.ws_col : 80;
+    const auto window = WindowSize(STDERR_FILENO);
+    return window ? window->ws_col : 80;
   }
 
   const bool terminal_;
