@@ -24,6 +24,7 @@
 #include "cli/terminal_text.h"
 #include "inet/http_client.h"
 #include "runtime/picture/picture.h"
+#include "runtime/text/utf8.h"
 #include "workflow/download.h"
 #include "workflow/download_folder.h"
 #include "workflow/download_text.h"

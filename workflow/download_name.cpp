@@ -1,12 +1,11 @@
 #include "workflow/download_name.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "inet/ascii_case.h"
+#include "runtime/text/utf8.h"
 
 namespace kavoro {
 namespace {
@@ -56,26 +55,6 @@ bool IsUtf8(std::string_view s) {
   return true;
 }
 
-std::optional<std::string> GbkToUtf8(std::string_view gbk) {
-  iconv_t cd = iconv_open("UTF-8", "GBK");
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
-    return std::nullopt;
-  }
-  std::string in(gbk);
-  std::string out(in.size() * 3 / 2 + 4, '\0');
-  char* inPtr = in.data();
-  std::size_t inLeft = in.size();
-  char* outPtr = out.data();
-  std::size_t outLeft = out.size();
-  const std::size_t done = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-  iconv_close(cd);
-  if (done == static_cast<std::size_t>(-1) || inLeft != 0) {
-    return std::nullopt;
-  }
-  out.resize(out.size() - outLeft);
-  return out;
-}
-
 std::string Latin1ToUtf8(std::string_view s) {
   std::string out;
   for (char c : s) {
@@ -95,7 +74,7 @@ std::string AsUtf8(std::string_view bytes) {
   if (IsUtf8(bytes)) {
     return std::string(bytes);
   }
-  if (auto converted = GbkToUtf8(bytes)) {
+  if (auto converted = ExactUtf8FromGbk(bytes)) {
     return *converted;
   }
   std::string out;
