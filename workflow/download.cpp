@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -197,13 +199,24 @@ class Run {
   std::uint64_t windowBytes_ = 0;
 };
 
+// A timed wait that the token's Cancel() ends at once.
 bool Run::WaitBeforeRetry(int retry) const {
   const auto wait = options_.firstWait * (1LL << std::min(retry - 1, 16));
-  const auto until = Clock::now() + wait;
-  while (Clock::now() < until) {
-    if (Cancelled()) return false;
-    std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::milliseconds(20), until - Clock::now()));
+  if (!options_.cancel) {
+    std::this_thread::sleep_for(wait);
+    return true;
   }
+  std::mutex mutex;
+  std::condition_variable woken;
+  options_.cancel->SetWake([&] {
+    std::lock_guard lock(mutex);
+    woken.notify_all();
+  });
+  {
+    std::unique_lock lock(mutex);
+    woken.wait_for(lock, wait, [&] { return options_.cancel->Cancelled(); });
+  }
+  options_.cancel->SetWake(nullptr);
   return !Cancelled();
 }
 

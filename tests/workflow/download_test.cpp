@@ -13,11 +13,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/raw_http_server.h"
@@ -272,6 +274,39 @@ TEST_F(DownloadTest, ACancelKeepsThePart) {
   ASSERT_FALSE(done.has_value());
   EXPECT_EQ(done.error().code, DownloadErrorCode::Cancelled);
   EXPECT_EQ(ReadFile(done.error().partPath), content.substr(0, 1024 * 1024));
+}
+
+// The wait before a retry is a long one here: only the cancel ends it.
+TEST_F(DownloadTest, ACancelEndsTheWaitBeforeARetry) {
+  const std::string content = Pattern(1024 * 1024, 25);
+  FileServer server({.content = content, .cuts = {300000}});
+  net::CancelToken token;
+  DownloadOptions options = Options(server);
+  options.firstWait = std::chrono::hours(1);
+  options.cancel = &token;
+  options.progressInterval = std::chrono::milliseconds(0);
+  std::promise<void> cutReached;
+  bool told = false;
+  options.progress = [&](const DownloadProgress& p) {
+    if (p.received == 300000 && !told) {
+      told = true;
+      cutReached.set_value();
+    }
+  };
+  // Once all that came before the cut is in: the engine is at the end of the
+  // try, or already waiting.
+  std::thread canceller([&, reached = cutReached.get_future()]() mutable {
+    reached.wait();
+    token.Cancel();
+  });
+
+  auto done = Download(*client_, options);
+
+  canceller.join();
+  ASSERT_FALSE(done.has_value());
+  EXPECT_EQ(done.error().code, DownloadErrorCode::Cancelled);
+  EXPECT_EQ(ReadFile(done.error().partPath), content.substr(0, 300000));
+  EXPECT_EQ(server.Gets().size(), 1u);
 }
 
 TEST_F(DownloadTest, ATooSlowTransferEndsTheTryAndIsResumed) {
