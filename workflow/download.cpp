@@ -631,17 +631,28 @@ std::string_view DownloadErrorName(DownloadErrorCode code) {
   return "unknown";
 }
 
+namespace {
+
+DownloadError FolderError(const std::string& folder, const DiskError& disk) {
+  const bool readOnly = disk.code == DiskErrorCode::ReadOnly;
+  DownloadError error;
+  error.code = readOnly ? DownloadErrorCode::FolderReadOnly : DownloadErrorCode::FolderUnusable;
+  error.detail = (readOnly ? "cannot write in the folder " : "cannot open the folder ") + folder + ": " + disk.reason;
+  error.folder = folder;
+  return error;
+}
+
+}  // namespace
+
+std::optional<DownloadError> CheckDownloadFolder(const std::string& folder) {
+  auto opened = DownloadFolder::Open(folder);
+  if (opened) return std::nullopt;
+  return FolderError(folder, opened.error());
+}
+
 std::expected<DownloadDone, DownloadError> Download(net::HttpClient& client, const DownloadOptions& options) {
   auto folder = DownloadFolder::Open(options.folder);
-  if (!folder) {
-    const bool readOnly = folder.error().code == DiskErrorCode::ReadOnly;
-    DownloadError error;
-    error.code = readOnly ? DownloadErrorCode::FolderReadOnly : DownloadErrorCode::FolderUnusable;
-    error.detail = (readOnly ? "cannot write in the folder " : "cannot open the folder ") + options.folder + ": " +
-                   folder.error().reason;
-    error.folder = options.folder;
-    return std::unexpected(std::move(error));
-  }
+  if (!folder) return std::unexpected(FolderError(options.folder, folder.error()));
   return Run(client, options, std::move(*folder)).Go();
 }
 

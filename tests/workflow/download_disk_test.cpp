@@ -278,6 +278,7 @@ TEST_F(DiskTest, AFolderThatCannotBeWrittenInIsToldBeforeAnythingIsFetched) {
     FileServer server({.content = "x"});
 
     auto done = Download(*client_, Options(server, folder));
+    const auto checked = CheckDownloadFolder(folder.string());
 
     std::error_code ignored;  // a read-only file system keeps them
     fs::permissions(folder, fs::perms::owner_all, ignored);
@@ -285,6 +286,8 @@ TEST_F(DiskTest, AFolderThatCannotBeWrittenInIsToldBeforeAnythingIsFetched) {
     EXPECT_EQ(done.error().code, DownloadErrorCode::FolderReadOnly);
     EXPECT_NE(done.error().detail.find(std::strerror(c.error)), std::string::npos) << done.error().detail;
     EXPECT_TRUE(server.Requests().empty());
+    ASSERT_TRUE(checked.has_value());
+    EXPECT_EQ(checked->code, DownloadErrorCode::FolderReadOnly);
   }
   readOnly.reset();
   if (ran == 0) GTEST_SKIP() << "neither case can be made by this user";

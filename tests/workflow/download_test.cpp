@@ -254,8 +254,13 @@ TEST_F(DownloadTest, AFolderThatCannotBeUsedIsTold) {
     auto done = Download(*client_, options);
     ASSERT_FALSE(done.has_value());
     EXPECT_EQ(done.error().code, DownloadErrorCode::FolderUnusable);
+    EXPECT_EQ(done.error().folder, folder.string());
+    const auto checked = CheckDownloadFolder(folder.string());
+    ASSERT_TRUE(checked.has_value());
+    EXPECT_EQ(checked->code, DownloadErrorCode::FolderUnusable);
   }
-  EXPECT_TRUE(server.Gets().empty());
+  EXPECT_FALSE(CheckDownloadFolder(folder_.string()).has_value());
+  EXPECT_TRUE(server.Requests().empty());
 }
 
 TEST_F(DownloadTest, ACancelKeepsThePart) {
