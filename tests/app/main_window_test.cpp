@@ -40,7 +40,8 @@
 
 #include "app/help_text.h"
 #include "app/start_program.h"
-#include "app/error_reasons.h"
+#include "workflow/error_reasons.h"
+#include "workflow/outcome_messages.h"
 #include "http/network_module.h"
 #include "tests/support/raw_http_server.h"
 #include "runtime/picture/picture.h"
