@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include "workflow/folder_check.h"
 #include "workflow/service_options.h"
 
 namespace kavoro {
@@ -45,6 +46,12 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments, const Text&
     }
     ((*setting)->option == ServiceHostOption::Host ? line.serviceHost : line.serviceWwwHost) =
         Text((*setting)->authority);
+  }
+  // Now rather than at the first download, after a captcha is spent.
+  if (line.action == CommandLine::Action::Run && !line.downloadFolder.empty()) {
+    if (const auto refusal = CheckDownloadFolder(line.downloadFolder)) {
+      return refuse(FolderRefusalText(line.downloadFolder, *refusal));
+    }
   }
   return line;
 }

@@ -21,7 +21,8 @@ struct CommandLine {
 
 // The arguments after the program's name. The hosts start as the defaults
 // given and may be replaced by --service-host HOST[:PORT] and
-// --service-www-host HOST[:PORT] (or --option=VALUE).
+// --service-www-host HOST[:PORT] (or --option=VALUE). A --download-dir that
+// is not a folder files can be made in is refused.
 CommandLine ParseCommandLine(std::span<const char* const> arguments, const Text& defaultHost,
                              const Text& defaultWwwHost);
 
