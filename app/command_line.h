@@ -6,17 +6,13 @@
 #include <string>
 
 #include "runtime/text/text.h"
+#include "workflow/common_options.h"
 
 namespace kavoro {
 
-struct CommandLine {
-  enum class Action { Run, ShowHelp, ShowVersion, Refuse };
-  Action action = Action::Run;
-  Text serviceHost;
-  Text serviceWwwHost;
+struct CommandLine : CommonOptions {
   // --download-dir; empty for the desktop's download folder.
   std::string downloadFolder;
-  std::string error;  // why the command line was refused
 };
 
 // The arguments after the program's name. The hosts start as the defaults

@@ -195,7 +195,9 @@ class Resolver {
       const CliOutcome told = CliOutcomeOf(outcome);
       if (told.status == kCliResolved) return {kCliResolved, outcome.detail.Str(), {}, {}, {}};
       // Only a refused code is worth another captcha, and only for a person.
-      if (told.status != kCliRejected || source_ == CodeSource::Given) return {told.status, {}, told.key, told.reason, {}};
+      if (told.status != kCliRejected || source_ == CodeSource::Given) {
+        return {told.status, {}, told.key, told.reason, {}};
+      }
       terminal_.Write(told.reason + (attempt < options_.tries ? "，请重新输入。\n" : "。\n"));
     }
     const CliOutcome told = CliOutcomeOf({ResolutionKind::CodeRejected, Text(), std::nullopt});

@@ -28,11 +28,6 @@ Options ParseOptions(std::span<const char* const> arguments, const std::string& 
   Options options;
   options.serviceHost = defaultHost;
   options.serviceWwwHost = defaultWwwHost;
-  auto refuse = [&options](std::string error) {
-    options.action = Options::Action::Refuse;
-    options.error = std::move(error);
-    return options;
-  };
   bool onlyIds = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i] ? arguments[i] : "";
@@ -44,47 +39,32 @@ Options ParseOptions(std::span<const char* const> arguments, const std::string& 
       onlyIds = true;
       continue;
     }
-    if (argument == "--help" || argument == "-h") {
-      options.action = Options::Action::ShowHelp;
-      continue;
-    }
-    if (argument == "--version") {
-      if (options.action == Options::Action::Run) options.action = Options::Action::ShowVersion;
-      continue;
-    }
+    if (ReadCommonOption(arguments, i, options)) continue;
     if (argument == "--json") {
       options.json = true;
-      continue;
-    }
-    if (const auto setting = ReadServiceHostOption(arguments, i)) {
-      if (!*setting) {
-        const ServiceOptionError& error = setting->error();
-        return refuse(error.code == ServiceOptionErrorCode::MissingValue ? error.option + " needs a value"
-                                                                         : MalformedHostText(error));
-      }
-      ((*setting)->option == ServiceHostOption::Host ? options.serviceHost : options.serviceWwwHost) =
-          (*setting)->authority;
       continue;
     }
     const auto [option, given] = SplitOptionWord(argument);
     // The folder only after "=": a word after --download is an ID.
     if (option == "--download") {
-      if (given && given->empty()) return refuse("--download=DIR needs a folder");
+      if (given && given->empty()) return Refused(options, "--download=DIR needs a folder");
       options.download = true;
       options.downloadFolder = std::string(given.value_or(""));
       continue;
     }
     std::optional<std::string_view> value = given;
-    if (!TakesValue(option)) return refuse("unknown option '" + std::string(argument) + "'");
+    if (!TakesValue(option)) return Refused(options, "unknown option '" + std::string(argument) + "'");
     if (!value) {
-      if (i + 1 >= arguments.size() || !arguments[i + 1]) return refuse(std::string(option) + " needs a value");
+      if (i + 1 >= arguments.size() || !arguments[i + 1]) {
+        return Refused(options, std::string(option) + " needs a value");
+      }
       value = arguments[++i];
     }
     if (option == "--tries") {
       int tries = 0;
       const auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), tries);
       if (error != std::errc{} || end != value->data() + value->size() || tries < 1 || tries > 100) {
-        return refuse("--tries takes a number from 1 to 100, not '" + std::string(*value) + "'");
+        return Refused(options, "--tries takes a number from 1 to 100, not '" + std::string(*value) + "'");
       }
       options.tries = tries;
     } else if (option == "--code") {
@@ -94,12 +74,14 @@ Options ParseOptions(std::span<const char* const> arguments, const std::string& 
     }
   }
   if (options.action != Options::Action::Run) return options;
-  if (options.ids.empty()) return refuse("no ID given (an ID, a file page's address, or - for standard input)");
+  if (options.ids.empty()) {
+    return Refused(options, "no ID given (an ID, a file page's address, or - for standard input)");
+  }
   if (options.code && (options.ids.size() != 1 || options.ids.front() == "-")) {
-    return refuse("--code serves a single ID given on the command line");
+    return Refused(options, "--code serves a single ID given on the command line");
   }
   if (options.captchaFile && std::ranges::find(options.ids, "-") != options.ids.end()) {
-    return refuse("--captcha-file reads the codes from standard input: give the IDs on the command line");
+    return Refused(options, "--captcha-file reads the codes from standard input: give the IDs on the command line");
   }
   return options;
 }

@@ -31,8 +31,9 @@ std::optional<FolderRefusal> CheckDownloadFolder(const std::string& folder) {
   // Windows decides from the folder's access list, which only a try reads
   // right: a hidden file that goes when it is closed.
   const std::wstring probe = path + L"\\.kavoro-write-check-" + std::to_wstring(GetCurrentProcessId());
-  const HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  const HANDLE file =
+      CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                  FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (file == INVALID_HANDLE_VALUE) return FolderRefusal{FolderProblem::NotWritable, Reason(GetLastError())};
   CloseHandle(file);
   return std::nullopt;

@@ -85,7 +85,8 @@ Text WindowOutcomeText(const ResolutionOutcome& outcome) {
   switch (message.windowDetail) {
     case OutcomeDetail::None: return words;
     case OutcomeDetail::Page: return ConcatText(words, "\r\n", outcome.detail);
-    case OutcomeDetail::NetworkReason: return ConcatText(words, "\r\n", ReasonText(outcome.error.value_or(net::Error{})));
+    case OutcomeDetail::NetworkReason:
+      return ConcatText(words, "\r\n", ReasonText(outcome.error.value_or(net::Error{})));
   }
   return words;
 }

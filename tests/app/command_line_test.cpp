@@ -5,14 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/start_program.h"
+#include "tests/support/scratch_folder.h"
 
 using namespace kavoro;
 
@@ -22,30 +20,8 @@ CommandLine Parse(const std::vector<const char*>& arguments) {
   return ParseCommandLine(arguments, "kavoro.com", "www.kavoro.com");
 }
 
-// Folders made for a test, and gone after it.
-class Folders {
- public:
-  Folders() : root_(testing::TempDir() + "kavoro_command_line_" + std::to_string(getpid())) {
-    std::filesystem::remove_all(root_);
-    std::filesystem::create_directories(root_);
-  }
-  ~Folders() { std::filesystem::remove_all(root_); }
-  Folders(const Folders&) = delete;
-  Folders& operator=(const Folders&) = delete;
-
-  // The path of a folder made under the root.
-  std::string Made(const std::string& name) const {
-    std::filesystem::create_directories(root_ + "/" + name);
-    return root_ + "/" + name;
-  }
-  std::string Path(const std::string& name) const { return root_ + "/" + name; }
-
- private:
-  std::string root_;
-};
-
 TEST(CommandLine, HostsReplaceTheDefaultsForOneRun) {
-  const Folders folders;
+  const ScratchFolder folders;
   const std::string files = folders.Made("files");
   const std::string chinese = folders.Made("下载 folder") + "/";
   const std::string a = folders.Made("a");
@@ -74,8 +50,8 @@ TEST(CommandLine, HostsReplaceTheDefaultsForOneRun) {
     SCOPED_TRACE(testing::PrintToString(std::vector<std::string>(c.arguments.begin(), c.arguments.end())));
     const CommandLine line = Parse(c.arguments);
     EXPECT_EQ(line.action, CommandLine::Action::Run);
-    EXPECT_EQ(line.serviceHost.Str(), c.host);
-    EXPECT_EQ(line.serviceWwwHost.Str(), c.wwwHost);
+    EXPECT_EQ(line.serviceHost, c.host);
+    EXPECT_EQ(line.serviceWwwHost, c.wwwHost);
     EXPECT_EQ(line.downloadFolder, c.downloadFolder);
   }
 }
@@ -116,10 +92,10 @@ TEST(CommandLine, UnknownOptionsMissingValuesAndMalformedHostsAreRefused) {
 // Refused at start, before the window is up and a captcha is spent on a file
 // that could not be saved.
 TEST(CommandLine, ADownloadFolderThatCannotTakeFilesIsRefused) {
-  const Folders folders;
-  const std::string file = folders.Path("a-file");
+  const ScratchFolder folders;
+  const std::string file = folders.Path() + "/a-file";
   std::ofstream(file) << "not a folder";
-  const std::string missing = folders.Path("missing");
+  const std::string missing = folders.Path() + "/missing";
   const std::string underFile = file + "/sub";
   struct Case {
     std::vector<const char*> arguments;

@@ -91,7 +91,7 @@ TEST(CliOptions, RefusesBadUsage) {
       {{"--code", "AB12", "-"}, "--code serves a single ID"},
       {{"--download=", "abc"}, "--download=DIR needs a folder"},
       {{"--downloads", "abc"}, "unknown option '--downloads'"},
-      {{"--service-host"}, "--service-host needs a value"},
+      {{"--service-host"}, "--service-host needs HOST[:PORT]"},
       // Standard input carries either the IDs or the codes.
       {{"--captcha-file", "c.png", "abc", "-"}, "--captcha-file reads the codes from standard input"},
   };

@@ -12,13 +12,12 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_folder.h"
 #include "tools/standin/standin_server.h"
 
 extern char** environ;
@@ -139,14 +138,6 @@ class CliProcess {
 
 class CliWithoutTerminal : public testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = testing::TempDir() + "kavoro_cli_" + std::to_string(getpid()) + "_" +
-              testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-
   std::vector<std::string> Hosts() const {
     const std::string host = "127.0.0.1:" + std::to_string(standin_.Port());
     return {"--service-host", host, "--service-www-host", host};
@@ -170,7 +161,8 @@ class CliWithoutTerminal : public testing::Test {
   }
 
   Standin standin_;
-  std::string folder_;
+  const ScratchFolder scratch_;
+  const std::string folder_ = scratch_.Path();
 };
 
 // What the person behind the script answers to each captcha.

@@ -10,10 +10,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+
+#include "tests/support/scratch_folder.h"
 
 using namespace kavoro;
 
@@ -21,18 +22,14 @@ namespace {
 
 class FolderCheckTest : public testing::Test {
  protected:
-  void SetUp() override {
-    root_ = testing::TempDir() + "kavoro_folder_check_" + std::to_string(getpid());
-    std::filesystem::remove_all(root_);
-    std::filesystem::create_directories(root_ + "/folder");
-    std::ofstream(root_ + "/file") << "a file";
-  }
+  void SetUp() override { std::ofstream(root_ + "/file") << "a file"; }
   void TearDown() override {
     if (mounted_) umount(mounted_->c_str());
-    std::filesystem::remove_all(root_);
   }
 
-  std::string root_;
+  const ScratchFolder scratch_;
+  const std::string root_ = scratch_.Path();
+  const std::string folder_ = scratch_.Made("folder");
   std::optional<std::string> mounted_;
 };
 
@@ -43,8 +40,8 @@ TEST_F(FolderCheckTest, OnlyAFolderThatExistsIsTaken) {
     std::string text;
   };
   const Case cases[] = {
-      {root_ + "/folder", std::nullopt, ""},
-      {root_ + "/folder/", std::nullopt, ""},
+      {folder_, std::nullopt, ""},
+      {folder_ + "/", std::nullopt, ""},
       {root_ + "/missing", FolderProblem::Missing, "the download folder '" + root_ + "/missing' does not exist"},
       {root_ + "/file/below", FolderProblem::Missing, "the download folder '" + root_ + "/file/below' does not exist"},
       {"", FolderProblem::Missing, "the download folder '' does not exist"},
@@ -62,7 +59,7 @@ TEST_F(FolderCheckTest, OnlyAFolderThatExistsIsTaken) {
 
 // Permissions do not stop root: for root the folder is a read-only mount.
 TEST_F(FolderCheckTest, AFolderNoFileCanBeMadeInIsRefusedWithTheSystemsReason) {
-  const std::string folder = root_ + "/folder";
+  const std::string& folder = folder_;
   std::string reason = "Permission denied";
   if (geteuid() == 0) {
     if (mount("tmpfs", folder.c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0) {

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "tests/support/scratch_folder.h"
 #include "tools/standin/standin_server.h"
 
 using namespace kavoro;
@@ -18,14 +19,8 @@ namespace {
 
 class SessionDownloadTest : public testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = testing::TempDir() + "kavoro_session_download_" + std::to_string(getpid());
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-
-  std::string folder_;
+  const ScratchFolder scratch_;
+  const std::string folder_ = scratch_.Path();
 };
 
 TEST_F(SessionDownloadTest, TheFileComesWithTheCookiesOfTheSessionThatResolvedIt) {
