@@ -87,8 +87,8 @@ std::optional<winsize> WindowSize(int fd) {
   return window;
 }
 
-// The controlling terminal, for the captcha, the prompt and the messages;
-// standard error where there is none.
+// The controlling terminal, for the captcha and the prompt; standard error
+// where there is none.
 class Terminal {
  public:
   Terminal() : fd_(open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY)) {}
