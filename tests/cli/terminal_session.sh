@@ -121,11 +121,12 @@ wait_for 'EXIT=1'
 wait_for 'abc123：验证码错误，已试 2 次'
 [ ! -s "$work/out" ] || fail "a rejected ID printed: $(cat "$work/out")"
 
-# A service that refuses connections: status 3 with its reason.
+# A service that refuses connections: status 3, its reason on standard
+# error even beside a terminal.
 closed=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-start "'$cli' --service-host 127.0.0.1:$closed --service-www-host 127.0.0.1:$closed abc123"
+start "'$cli' --service-host 127.0.0.1:$closed --service-www-host 127.0.0.1:$closed abc123 2> '$work/err'"
 wait_for 'EXIT=3'
-wait_for '无法获取验证码：连接被拒绝'
+grep -q '^abc123：无法获取验证码：连接被拒绝（' "$work/err" || fail "no reason on standard error: $(cat "$work/err")"
 
 # Without a terminal: stops at once rather than waiting for a code.
 set +e
