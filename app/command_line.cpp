@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include "workflow/folder_check.h"
 #include "workflow/service_options.h"
 
 namespace kavoro {
@@ -13,38 +14,22 @@ constexpr std::string_view kDownloadDirOption = "--download-dir";
 CommandLine ParseCommandLine(std::span<const char* const> arguments, const Text& defaultHost,
                              const Text& defaultWwwHost) {
   CommandLine line;
-  line.serviceHost = defaultHost;
-  line.serviceWwwHost = defaultWwwHost;
-  auto refuse = [&line](std::string error) {
-    line.action = CommandLine::Action::Refuse;
-    line.error = std::move(error);
-    return line;
-  };
+  line.serviceHost = defaultHost.Str();
+  line.serviceWwwHost = defaultWwwHost.Str();
   for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (ReadCommonOption(arguments, i, line)) continue;
     const std::string_view argument = arguments[i] ? arguments[i] : "";
-    if (argument == "--help" || argument == "-h") {
-      line.action = CommandLine::Action::ShowHelp;
-      continue;
+    auto [option, value] = SplitOptionWord(argument);
+    if (option != kDownloadDirOption) return Refused(line, "unknown option '" + std::string(argument) + "'");
+    if (!value && i + 1 < arguments.size() && arguments[i + 1]) value = arguments[++i];
+    if (!value || value->empty()) return Refused(line, std::string(option) + " needs DIR");
+    line.downloadFolder = std::string(*value);
+  }
+  // Now rather than at the first download, after a captcha is spent.
+  if (line.action == CommandLine::Action::Run && !line.downloadFolder.empty()) {
+    if (const auto refusal = CheckDownloadFolder(line.downloadFolder)) {
+      return Refused(line, FolderRefusalText(line.downloadFolder, *refusal));
     }
-    if (argument == "--version") {
-      if (line.action == CommandLine::Action::Run) line.action = CommandLine::Action::ShowVersion;
-      continue;
-    }
-    if (auto [option, value] = SplitOptionWord(argument); option == kDownloadDirOption) {
-      if (!value && i + 1 < arguments.size() && arguments[i + 1]) value = arguments[++i];
-      if (!value || value->empty()) return refuse(std::string(option) + " needs DIR");
-      line.downloadFolder = std::string(*value);
-      continue;
-    }
-    const auto setting = ReadServiceHostOption(arguments, i);
-    if (!setting) return refuse("unknown option '" + std::string(argument) + "'");
-    if (!*setting) {
-      const ServiceOptionError& error = setting->error();
-      return refuse(error.code == ServiceOptionErrorCode::MissingValue ? error.option + " needs HOST[:PORT]"
-                                                                       : MalformedHostText(error));
-    }
-    ((*setting)->option == ServiceHostOption::Host ? line.serviceHost : line.serviceWwwHost) =
-        Text((*setting)->authority);
   }
   return line;
 }

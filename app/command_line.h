@@ -6,22 +6,19 @@
 #include <string>
 
 #include "runtime/text/text.h"
+#include "workflow/common_options.h"
 
 namespace kavoro {
 
-struct CommandLine {
-  enum class Action { Run, ShowHelp, ShowVersion, Refuse };
-  Action action = Action::Run;
-  Text serviceHost;
-  Text serviceWwwHost;
+struct CommandLine : CommonOptions {
   // --download-dir; empty for the desktop's download folder.
   std::string downloadFolder;
-  std::string error;  // why the command line was refused
 };
 
 // The arguments after the program's name. The hosts start as the defaults
 // given and may be replaced by --service-host HOST[:PORT] and
-// --service-www-host HOST[:PORT] (or --option=VALUE).
+// --service-www-host HOST[:PORT] (or --option=VALUE). A --download-dir that
+// is not a folder files can be made in is refused.
 CommandLine ParseCommandLine(std::span<const char* const> arguments, const Text& defaultHost,
                              const Text& defaultWwwHost);
 

@@ -1,6 +1,5 @@
 #include "app/main_window.h"
 
-#include "app/error_reasons.h"
 #include "app/help_text.h"
 #include "app/main_window_controls.h"
 #include "runtime/window/busy_window.h"
@@ -9,6 +8,8 @@
 #include "runtime/window/message_box.h"
 #include "runtime/window/program.h"
 #include "workflow/download_text.h"
+#include "workflow/outcome_messages.h"
+#include "workflow/session_download.h"
 
 namespace kavoro {
 namespace {
@@ -140,36 +141,20 @@ void MainWindow::ResolveDownloadAddress() {
 }
 
 void MainWindow::ShowOutcome(const ResolutionOutcome& outcome) {
-  switch (outcome.kind) {
-    case ResolutionKind::NoDownloadId:
-      ShowMessageBox("请输入下载ID", 0);
-      return;
-    case ResolutionKind::NoCaptchaCode:
-      ShowMessageBox("请输入验证码", 0);
-      return;
-    case ResolutionKind::CodeRejected:
-      ShowMessageBox("验证码过期或错误", 0);
+  if (outcome.kind == ResolutionKind::Address) ShowAddress(outcome.detail);
+  else ShowMessageBox(WindowOutcomeText(outcome), 0);
+  switch (OutcomeMessageFor(outcome.kind).boxes) {
+    case OutcomeBoxes::Keep: return;
+    case OutcomeBoxes::NewCaptcha:
       WriteControlText(captchaCodeBox, Text());
       FocusControl(captchaCodeBox);
       RefreshCaptcha();
       return;
-    case ResolutionKind::Unreachable:
-      // The code typed still belongs to the captcha shown: both stay.
-      ShowMessageBox(ConcatText("无法连接服务，原因为：\r\n", ReasonText(*outcome.error)), 0);
+    case OutcomeBoxes::Empty:
+      WriteControlText(downloadIdBox, Text());
+      WriteControlText(captchaCodeBox, Text());
       return;
-    case ResolutionKind::Address:
-      ShowAddress(outcome.detail);
-      break;
-    case ResolutionKind::PageWithoutAddress:
-      ShowMessageBox(ConcatText("出现错误，错误原因为：\r\n", outcome.detail), 0);
-      break;
-    case ResolutionKind::PageFailed:
-      // The code was accepted and is spent: both boxes go, as after a page.
-      ShowMessageBox(ConcatText("出现错误，错误原因为：\r\n", ReasonText(*outcome.error)), 0);
-      break;
   }
-  WriteControlText(downloadIdBox, Text());
-  WriteControlText(captchaCodeBox, Text());
 }
 
 void MainWindow::ShowAddress(const Text& address) {
@@ -210,26 +195,10 @@ void MainWindow::StartDownload() {
 }
 
 void MainWindow::RunDownload(const std::string& url, net::CancelToken& cancel) {
-  auto outcome = [&]() -> std::expected<DownloadDone, DownloadError> {
-    auto client = session_.MakeDownloadClient();
-    if (!client) {
-      DownloadError error;
-      error.code = DownloadErrorCode::Network;
-      error.detail = client.error().detail;
-      error.netCode = client.error().code;
-      return std::unexpected(std::move(error));
-    }
-    DownloadOptions options;
-    options.url = url;
-    options.cookies = session_.CookiesForDownload(url);
-    options.folder = downloadFolder_;
-    // The engine reports ten times a second at most.
-    options.progress = [this](const DownloadProgress& progress) {
-      results_.Post([this, progress] { ShowDownloadProgress(progress); });
-    };
-    options.cancel = &cancel;
-    return Download(**client, options);
-  }();
+  // The engine reports ten times a second at most.
+  auto outcome = DownloadWithSession(session_, url, downloadFolder_, [this](const DownloadProgress& progress) {
+    results_.Post([this, progress] { ShowDownloadProgress(progress); });
+  }, cancel);
   results_.Post([this, outcome = std::move(outcome)] { EndDownload(outcome); });
 }
 

@@ -1,6 +1,7 @@
-// kavoro-cli: the window's job in a terminal. The captcha, the prompt and
-// the messages go to the terminal; standard output carries only the
-// addresses (or JSON), so that the program's output can feed another.
+// kavoro-cli: the window's job in a terminal. The captcha and the prompt go
+// to the terminal, the messages to standard error; standard output carries
+// only the addresses (or JSON), so that the program's output can feed
+// another.
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -10,7 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <future>
 #include <iostream>
 #include <mutex>
@@ -28,9 +29,11 @@
 #include "workflow/download.h"
 #include "workflow/download_folder.h"
 #include "workflow/download_text.h"
-#include "workflow/error_reasons.h"
+#include "workflow/folder_check.h"
+#include "workflow/outcome_messages.h"
 #include "workflow/service_hosts.h"
 #include "workflow/service_session.h"
+#include "workflow/session_download.h"
 
 extern char** environ;
 
@@ -38,27 +41,43 @@ namespace kavoro::cli {
 
 namespace {
 
-enum Status {
-  kResolved = 0,
-  kRejected = 1,
-  kUsage = 2,
-  kUnreachable = 3,
-  kNoAddress = 4,
-  kDownloadFailed = 5,
-  kInterrupted = 130,  // as a shell reports a program ended by Ctrl+C
-};
-
 // A captcha larger than this is an attack, not a captcha.
 constexpr PictureLimits kCaptchaLimits{4096, 16LL * 1024 * 1024};
 
-// All of text, unless the descriptor fails.
-void WriteAll(int fd, std::string_view text) {
+// All of text; false when the descriptor fails.
+bool WriteAll(int fd, std::string_view text) {
   while (!text.empty()) {
     const ssize_t written = write(fd, text.data(), text.size());
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
+    if (written <= 0) return false;
     text.remove_prefix(static_cast<std::size_t>(written));
   }
+  return true;
+}
+
+// A line read from fd, without its line break; nullopt at its end.
+std::optional<std::string> ReadLine(int fd) {
+  std::string line;
+  char c = 0;
+  for (;;) {
+    const ssize_t got = read(fd, &c, 1);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return line.empty() ? std::nullopt : std::optional(line);
+    if (c == '\n') return line;
+    if (c != '\r') line += c;
+  }
+}
+
+// The bytes as they are, in place of what the file held; the system's
+// reason when they cannot be written.
+std::optional<std::string> WriteFile(const std::string& path, const Bytes& bytes) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return std::strerror(errno);
+  const bool written = WriteAll(fd, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  const int error = errno;
+  if (close(fd) != 0 && written) return std::strerror(errno);
+  if (!written) return std::strerror(error);
+  return std::nullopt;
 }
 
 // The size of the terminal on fd; none when fd is no terminal or says none.
@@ -68,8 +87,8 @@ std::optional<winsize> WindowSize(int fd) {
   return window;
 }
 
-// The controlling terminal, for the captcha, the prompt and the messages;
-// standard error where there is none.
+// The controlling terminal, for the captcha and the prompt; standard error
+// where there is none.
 class Terminal {
  public:
   Terminal() : fd_(open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY)) {}
@@ -91,18 +110,8 @@ class Terminal {
     return size;
   }
 
-  // A line typed on the terminal, without its line break; nullopt at its end.
-  std::optional<std::string> ReadLine() const {
-    std::string line;
-    char c = 0;
-    for (;;) {
-      const ssize_t got = read(fd_, &c, 1);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) return line.empty() ? std::nullopt : std::optional(line);
-      if (c == '\n') return line;
-      if (c != '\r') line += c;
-    }
-  }
+  // A line typed on the terminal; nullopt at its end.
+  std::optional<std::string> ReadLine() const { return kavoro::cli::ReadLine(fd_); }
 
  private:
   int fd_;
@@ -134,84 +143,92 @@ std::string JsonString(std::string_view text) {
 }
 
 struct Result {
-  Status status = kResolved;
+  CliStatus status = kCliResolved;
   std::string address;
-  std::string error;   // a code for scripts: "rejected", "page-without-address", "no-id" or the client's
+  std::string error;   // a key for scripts: "rejected", "page-without-address", "no-id" or the client's
   std::string reason;  // Chinese, for people
   std::string file;    // the downloaded file's path
 };
 
 Result NetworkFailure(const net::Error& error, std::string_view what) {
-  std::string reason = std::string(what) + Utf8FromGbk(ShortReason(error.code).View());
-  if (!error.detail.empty()) reason += "（" + error.detail + "）";
-  return {kUnreachable, {}, std::string(net::CodeName(error.code)), reason, {}};
+  return {kCliUnreachable, {}, std::string(net::CodeName(error.code)), std::string(what) + TerminalReasonText(error),
+          {}};
 }
+
+// Where the codes come from: once from the command line, typed on the
+// terminal, or a line of standard input for each captcha written to a file.
+enum class CodeSource { Given, Terminal, StandardInput };
 
 class Resolver {
  public:
   // `abilities`: what the terminal shows, found while the first captcha is
   // on its way (the drawing library's first call sets up its tables).
-  Resolver(const Options& options, const Terminal& terminal, std::shared_future<TerminalAbilities> abilities)
-      : options_(options), terminal_(terminal), abilities_(std::move(abilities)) {}
+  Resolver(const Options& options, CodeSource source, const Terminal& terminal,
+           std::shared_future<TerminalAbilities> abilities)
+      : options_(options), source_(source), terminal_(terminal), abilities_(std::move(abilities)) {}
 
-  Result Resolve(ServiceSession& session, const std::string& id) {
-    std::optional<std::string> given = options_.code;
+  // `prompt`: what each code is asked with.
+  Result Resolve(ServiceSession& session, const std::string& id, const std::string& prompt) {
     for (int attempt = 1; attempt <= options_.tries; ++attempt) {
       std::string code;
       for (;;) {
         auto captcha = session.RefreshCaptcha();
         if (!captcha) return NetworkFailure(captcha.error(), "无法获取验证码：");
-        Show(*captcha);
-        if (given) {
-          code = *given;
+        if (auto unwritten = Show(*captcha)) return *unwritten;
+        if (source_ == CodeSource::Given) {
+          code = *options_.code;
           break;
         }
-        terminal_.Write("验证码：");
-        const std::optional<std::string> typed = terminal_.ReadLine();
-        if (!typed) return {kUsage, {}, "no-terminal", "终端已关闭，没有输入验证码", {}};
-        code = Trim(*typed);
+        terminal_.Write(prompt);
+        if (source_ == CodeSource::Terminal) {
+          const std::optional<std::string> typed = terminal_.ReadLine();
+          if (!typed) return {kCliUsage, {}, "no-terminal", "终端已关闭，没有输入验证码", {}};
+          code = Trim(*typed);
+        } else {
+          const std::optional<std::string> line = ReadLine(STDIN_FILENO);
+          if (!line) return {kCliUsage, {}, "no-code", "标准输入已结束，没有读到验证码", {}};
+          code = Trim(*line);
+        }
         if (!code.empty() && code != "r" && code != "R") break;
       }
       const ResolutionOutcome outcome = session.ResolveDownloadAddress(Text(id), Text(code));
-      switch (outcome.kind) {
-        case ResolutionKind::Address: return {kResolved, outcome.detail.Str(), {}, {}, {}};
-        case ResolutionKind::NoDownloadId: return {kUsage, {}, "no-id", "没有下载 ID", {}};
-        case ResolutionKind::NoCaptchaCode:
-        case ResolutionKind::CodeRejected:
-          if (given) return {kRejected, {}, "rejected", "验证码错误", {}};
-          terminal_.Write(attempt < options_.tries ? "验证码错误，请重新输入。\n" : "验证码错误。\n");
-          break;
-        case ResolutionKind::PageWithoutAddress:
-          return {kNoAddress, {}, "page-without-address", "下载页面中没有下载地址", {}};
-        case ResolutionKind::Unreachable:
-          return NetworkFailure(outcome.error.value_or(net::Error{}), "无法验证：");
-        case ResolutionKind::PageFailed:
-          return NetworkFailure(outcome.error.value_or(net::Error{}), "验证码已接受，但无法获取下载页面：");
+      const CliOutcome told = CliOutcomeOf(outcome);
+      if (told.status == kCliResolved) return {kCliResolved, outcome.detail.Str(), {}, {}, {}};
+      // Only a refused code is worth another captcha, and only for a person.
+      if (told.status != kCliRejected || source_ == CodeSource::Given) {
+        return {told.status, {}, told.key, told.reason, {}};
       }
+      terminal_.Write(told.reason + (attempt < options_.tries ? "，请重新输入。\n" : "。\n"));
     }
-    return {kRejected, {}, "rejected", "验证码错误，已试 " + std::to_string(options_.tries) + " 次", {}};
+    const CliOutcome told = CliOutcomeOf({ResolutionKind::CodeRejected, Text(), std::nullopt});
+    return {told.status, {}, told.key, told.reason + "，已试 " + std::to_string(options_.tries) + " 次", {}};
   }
 
  private:
-  void Show(const Bytes& captcha) const {
+  // A captcha that cannot be written to its file ends the ID: no one would
+  // see what the code is read for.
+  std::optional<Result> Show(const Bytes& captcha) const {
     if (options_.captchaFile) {
-      std::ofstream file(*options_.captchaFile, std::ios::binary | std::ios::trunc);
-      file.write(reinterpret_cast<const char*>(captcha.data()), static_cast<std::streamsize>(captcha.size()));
-      if (!file) terminal_.Write("无法写入验证码文件 " + *options_.captchaFile + "\n");
+      if (const auto reason = WriteFile(*options_.captchaFile, captcha)) {
+        return Result{kCliUsage, {}, "captcha-file", "无法写入验证码文件 " + *options_.captchaFile + "（" + *reason + "）",
+                      {}};
+      }
     }
     // Escape codes only for a terminal.
-    if (!terminal_.Present()) return;
+    if (!terminal_.Present()) return std::nullopt;
     const std::optional<Picture> picture = DecodePicture(captcha.data(), captcha.size(), kCaptchaLimits);
     if (!picture || picture->frames.empty()) {
       terminal_.Write("验证码图片无法显示（输入 r 换一张）\n");
-      return;
+      return std::nullopt;
     }
     const PictureFrame& frame = picture->frames.front();
     const TerminalSize size = terminal_.Size();
     terminal_.Write(DrawPicture(frame, abilities_.get(), size, ChooseCanvas(frame.width, frame.height, size), environ));
+    return std::nullopt;
   }
 
   const Options& options_;
+  const CodeSource source_;
   const Terminal& terminal_;
   const std::shared_future<TerminalAbilities> abilities_;
 };
@@ -325,28 +342,15 @@ class ProgressLine {
   bool drawn_ = false;
 };
 
-// Downloads a resolved address with the session that resolved it: its
-// cookies, a client made as its own.
-Result DownloadResolved(ServiceSession& session, Result resolved, const std::string& folder,
+// Downloads a resolved address with the session that resolved it.
+Result DownloadResolved(const ServiceSession& session, Result resolved, const std::string& folder,
                         Interruptions& interruptions) {
-  auto client = session.MakeDownloadClient();
-  if (!client) {
-    Result failed = NetworkFailure(client.error(), "无法下载：");
-    failed.status = kDownloadFailed;
-    failed.address = resolved.address;
-    return failed;
-  }
   WriteErr("下载 " + resolved.address + "\n");
   ProgressLine line;
   net::CancelToken cancel;
-  DownloadOptions download;
-  download.url = resolved.address;
-  download.cookies = session.CookiesForDownload(resolved.address);
-  download.folder = folder;
-  download.cancel = &cancel;
-  download.progress = [&line](const DownloadProgress& progress) { line.Show(progress); };
   interruptions.Guard(&cancel);
-  const auto done = Download(**client, download);
+  const auto done = DownloadWithSession(
+      session, resolved.address, folder, [&line](const DownloadProgress& progress) { line.Show(progress); }, cancel);
   interruptions.Guard(nullptr);
   line.End();
   if (done) {
@@ -355,7 +359,7 @@ Result DownloadResolved(ServiceSession& session, Result resolved, const std::str
     return resolved;
   }
   const DownloadError& error = done.error();
-  resolved.status = error.code == DownloadErrorCode::Cancelled ? kInterrupted : kDownloadFailed;
+  resolved.status = error.code == DownloadErrorCode::Cancelled ? kCliInterrupted : kCliDownloadFailed;
   resolved.error = std::string(DownloadErrorName(error.code));
   resolved.reason = TerminalLines(DownloadFailureText(error));
   if (error.code != DownloadErrorCode::Cancelled) resolved.reason = "下载失败：" + resolved.reason;
@@ -379,29 +383,49 @@ std::vector<std::string> IdsToResolve(const Options& options) {
   return ids;
 }
 
+// Where the codes come from; none without a terminal, a file or a code.
+std::optional<CodeSource> ChooseCodeSource(const Options& options, const Terminal& terminal) {
+  if (options.code) return CodeSource::Given;
+  // Even with a terminal: a script run from one gives its codes on
+  // standard input, and must not wait on a person at the terminal.
+  if (options.captchaFile) return CodeSource::StandardInput;
+  if (terminal.Present()) return CodeSource::Terminal;
+  return std::nullopt;
+}
+
 int Run(int argc, char** argv) {
   const std::span<const char* const> arguments(argv + (argc > 0 ? 1 : 0), argc > 0 ? argc - 1 : 0);
   const Options options = ParseOptions(arguments, ServiceHost, ServiceWwwHost);
   switch (options.action) {
-    case Options::Action::ShowHelp: std::cout << UsageText(ServiceHost, ServiceWwwHost); return kResolved;
-    case Options::Action::ShowVersion: std::cout << "kavoro-cli " KAVORO_VERSION "\n"; return kResolved;
+    case Options::Action::ShowHelp: std::cout << UsageText(ServiceHost, ServiceWwwHost); return kCliResolved;
+    case Options::Action::ShowVersion: std::cout << "kavoro-cli " KAVORO_VERSION "\n"; return kCliResolved;
     case Options::Action::Refuse:
       std::cerr << "kavoro-cli: " << options.error << "\nTry 'kavoro-cli --help'.\n";
-      return kUsage;
+      return kCliUsage;
     case Options::Action::Run: break;
   }
   // Before any other thread.
   std::optional<Interruptions> interruptions;
   if (options.download) interruptions.emplace();
   const Terminal terminal;
-  if (!terminal.Present() && !options.code) {
-    std::cerr << "kavoro-cli: 没有可以输入验证码的终端（/dev/tty）；脚本请用 --code 给出验证码。\n"
-                 "kavoro-cli: no terminal to ask for the code on; scripts give it with --code.\n";
-    return kUsage;
+  const std::optional<CodeSource> source = ChooseCodeSource(options, terminal);
+  if (!source) {
+    std::cerr << "kavoro-cli: 没有可以输入验证码的终端（/dev/tty）；脚本请用 --captcha-file 文件 "
+                 "把验证码图片写给人看，再从标准输入读入验证码。\n"
+                 "kavoro-cli: no terminal to ask for the code on; a script writes each captcha with "
+                 "--captcha-file PATH for a person to read and gives the code on standard input.\n";
+    return kCliUsage;
   }
   const std::string folder = !options.download || !options.downloadFolder.empty()
                                  ? options.downloadFolder
                                  : DefaultDownloadFolder(FolderEnvironmentOfProcess());
+  // Before any captcha is spent on a file that could not be saved.
+  if (options.download) {
+    if (const auto refusal = CheckDownloadFolder(folder)) {
+      std::cerr << "kavoro-cli: " << FolderRefusalText(folder, *refusal) << "\n";
+      return kCliUsage;
+    }
+  }
   // The drawing library sets up its tables on its first drawing: a pixel
   // drawn here, while the first captcha is on its way, spares the captcha.
   std::shared_future<TerminalAbilities> abilities =
@@ -410,28 +434,31 @@ int Run(int argc, char** argv) {
         DrawPicture(PictureFrame{1, 1, {0xFF000000u}, 0}, found, {}, {1, 1}, environ);
         return found;
       }).share();
-  Resolver resolver(options, terminal, abilities);
-  int status = kResolved;
-  for (const std::string& id : IdsToResolve(options)) {
+  Resolver resolver(options, *source, terminal, abilities);
+  const std::vector<std::string> ids = IdsToResolve(options);
+  int status = kCliResolved;
+  for (const std::string& id : ids) {
+    // Without a terminal a script reads the prompt: a line of its own.
+    const std::string prompt = (ids.size() > 1 ? id + " 的验证码：" : "验证码：") + (terminal.Present() ? "" : "\n");
     ServiceSession session(Text(options.serviceHost), Text(options.serviceWwwHost), net::MakeHttpClient);
-    Result result = resolver.Resolve(session, id);
+    Result result = resolver.Resolve(session, id, prompt);
     // The address as soon as it is known, the download after it.
-    if (!options.json && result.status == kResolved) std::cout << result.address << std::endl;
-    if (options.download && result.status == kResolved) {
+    if (!options.json && result.status == kCliResolved) std::cout << result.address << std::endl;
+    if (options.download && result.status == kCliResolved) {
       result = DownloadResolved(session, std::move(result), folder, *interruptions);
     }
     if (options.json) {
       std::cout << "{\"id\":" << JsonString(id);
       if (!result.address.empty()) std::cout << ",\"address\":" << JsonString(result.address);
       if (!result.file.empty()) std::cout << ",\"file\":" << JsonString(result.file);
-      if (result.status != kResolved) {
+      if (result.status != kCliResolved) {
         std::cout << ",\"error\":" << JsonString(result.error) << ",\"reason\":" << JsonString(result.reason);
       }
       std::cout << "}" << std::endl;
     }
-    if (result.status != kResolved) terminal.Write(id + "：" + result.reason + "\n");
+    if (result.status != kCliResolved) WriteErr(id + "：" + result.reason + "\n");
     status = std::max(status, static_cast<int>(result.status));
-    if (result.status == kInterrupted) break;
+    if (result.status == kCliInterrupted) break;
   }
   return status;
 }

@@ -1,5 +1,6 @@
 #include "cli/options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 
@@ -27,11 +28,6 @@ Options ParseOptions(std::span<const char* const> arguments, const std::string& 
   Options options;
   options.serviceHost = defaultHost;
   options.serviceWwwHost = defaultWwwHost;
-  auto refuse = [&options](std::string error) {
-    options.action = Options::Action::Refuse;
-    options.error = std::move(error);
-    return options;
-  };
   bool onlyIds = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i] ? arguments[i] : "";
@@ -43,47 +39,32 @@ Options ParseOptions(std::span<const char* const> arguments, const std::string& 
       onlyIds = true;
       continue;
     }
-    if (argument == "--help" || argument == "-h") {
-      options.action = Options::Action::ShowHelp;
-      continue;
-    }
-    if (argument == "--version") {
-      if (options.action == Options::Action::Run) options.action = Options::Action::ShowVersion;
-      continue;
-    }
+    if (ReadCommonOption(arguments, i, options)) continue;
     if (argument == "--json") {
       options.json = true;
-      continue;
-    }
-    if (const auto setting = ReadServiceHostOption(arguments, i)) {
-      if (!*setting) {
-        const ServiceOptionError& error = setting->error();
-        return refuse(error.code == ServiceOptionErrorCode::MissingValue ? error.option + " needs a value"
-                                                                         : MalformedHostText(error));
-      }
-      ((*setting)->option == ServiceHostOption::Host ? options.serviceHost : options.serviceWwwHost) =
-          (*setting)->authority;
       continue;
     }
     const auto [option, given] = SplitOptionWord(argument);
     // The folder only after "=": a word after --download is an ID.
     if (option == "--download") {
-      if (given && given->empty()) return refuse("--download=DIR needs a folder");
+      if (given && given->empty()) return Refused(options, "--download=DIR needs a folder");
       options.download = true;
       options.downloadFolder = std::string(given.value_or(""));
       continue;
     }
     std::optional<std::string_view> value = given;
-    if (!TakesValue(option)) return refuse("unknown option '" + std::string(argument) + "'");
+    if (!TakesValue(option)) return Refused(options, "unknown option '" + std::string(argument) + "'");
     if (!value) {
-      if (i + 1 >= arguments.size() || !arguments[i + 1]) return refuse(std::string(option) + " needs a value");
+      if (i + 1 >= arguments.size() || !arguments[i + 1]) {
+        return Refused(options, std::string(option) + " needs a value");
+      }
       value = arguments[++i];
     }
     if (option == "--tries") {
       int tries = 0;
       const auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), tries);
       if (error != std::errc{} || end != value->data() + value->size() || tries < 1 || tries > 100) {
-        return refuse("--tries takes a number from 1 to 100, not '" + std::string(*value) + "'");
+        return Refused(options, "--tries takes a number from 1 to 100, not '" + std::string(*value) + "'");
       }
       options.tries = tries;
     } else if (option == "--code") {
@@ -93,9 +74,14 @@ Options ParseOptions(std::span<const char* const> arguments, const std::string& 
     }
   }
   if (options.action != Options::Action::Run) return options;
-  if (options.ids.empty()) return refuse("no ID given (an ID, a file page's address, or - for standard input)");
+  if (options.ids.empty()) {
+    return Refused(options, "no ID given (an ID, a file page's address, or - for standard input)");
+  }
   if (options.code && (options.ids.size() != 1 || options.ids.front() == "-")) {
-    return refuse("--code serves a single ID given on the command line");
+    return Refused(options, "--code serves a single ID given on the command line");
+  }
+  if (options.captchaFile && std::ranges::find(options.ids, "-") != options.ids.end()) {
+    return Refused(options, "--captcha-file reads the codes from standard input: give the IDs on the command line");
   }
   return options;
 }
@@ -107,10 +93,11 @@ std::string UsageText(const std::string& serviceHost, const std::string& service
          "For each ID (or file page's address; - reads them from standard input, one a\n"
          "line), fetches a captcha, draws it on the terminal, asks for its code\n"
          "(验证码：; an empty answer or r fetches another), and prints the direct\n"
-         "download address alone on a line of standard output. The captcha, the\n"
-         "prompt and the messages go to the terminal (/dev/tty); messages are in\n"
-         "Chinese whatever the locale, followed by the network's detail in English.\n"
-         "Without a terminal it stops at once unless --code gives the code.\n"
+         "download address alone on a line of standard output. The captcha and the\n"
+         "prompt go to the terminal (/dev/tty), the messages to standard error; with\n"
+         "several IDs the prompt names the ID. Messages are in Chinese whatever the\n"
+         "locale, followed by the network's detail in English. Without a terminal it\n"
+         "stops at once, unless --captcha-file or --code says where codes come from.\n"
          "\n"
          "Options:\n"
          "  --service-host HOST[:PORT]      the host that verifies codes and serves\n"
@@ -121,8 +108,15 @@ std::string UsageText(const std::string& serviceHost, const std::string& service
          serviceWwwHost +
          ")\n"
          "  --tries N                       codes asked for each ID before giving up (3)\n"
-         "  --code CODE                     the captcha's code, for a single ID: asks nothing\n"
-         "  --captcha-file PATH             also writes each captcha's bytes to PATH\n"
+         "  --captcha-file PATH             writes each captcha's bytes, as they came, to\n"
+         "                                  PATH and reads its code as a line of standard\n"
+         "                                  input (the prompt: a line on standard error\n"
+         "                                  without a terminal), so that a script shows\n"
+         "                                  the picture to a person and pipes the answer\n"
+         "  --code CODE                     a code known in advance, for a service whose\n"
+         "                                  code does not change; a single ID, nothing\n"
+         "                                  asked. A code read off an earlier captcha is\n"
+         "                                  never right: a new captcha is fetched first\n"
          "  --download                      also downloads each file into the download\n"
          "                                  folder (XDG_DOWNLOAD_DIR, else ~/Downloads)\n"
          "  --download=DIR                  ... into DIR; the folder only after \"=\": a\n"
@@ -139,9 +133,13 @@ std::string UsageText(const std::string& serviceHost, const std::string& service
          "once whole; a download stopped by Ctrl+C keeps its .part, which the next\n"
          "run of the same ID resumes.\n"
          "\n"
+         "A download folder that does not exist or cannot be written is refused\n"
+         "before any captcha is fetched.\n"
+         "\n"
          "Exit status (the highest of all IDs): 0 all resolved, 1 a code rejected\n"
-         "after the tries, 2 bad usage or no terminal, 3 service unreachable,\n"
-         "4 a page without an address, 5 a download failed; 130 stopped by Ctrl+C.\n";
+         "after the tries, 2 bad usage, no terminal, no code on standard input or a\n"
+         "download folder refused, 3 service unreachable, 4 a page without an\n"
+         "address, 5 a download failed; 130 stopped by Ctrl+C.\n";
 }
 
 }  // namespace kavoro::cli

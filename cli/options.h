@@ -6,14 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "workflow/common_options.h"
+
 namespace kavoro::cli {
 
-struct Options {
-  enum class Action { Run, ShowHelp, ShowVersion, Refuse };
-  Action action = Action::Run;
-  std::string error;  // for Refuse: what is wrong, in English
-  std::string serviceHost;
-  std::string serviceWwwHost;
+struct Options : CommonOptions {
   int tries = 3;
   std::optional<std::string> code;
   bool json = false;

@@ -644,12 +644,6 @@ DownloadError FolderError(const std::string& folder, const DiskError& disk) {
 
 }  // namespace
 
-std::optional<DownloadError> CheckDownloadFolder(const std::string& folder) {
-  auto opened = DownloadFolder::Open(folder);
-  if (opened) return std::nullopt;
-  return FolderError(folder, opened.error());
-}
-
 std::expected<DownloadDone, DownloadError> Download(net::HttpClient& client, const DownloadOptions& options) {
   auto folder = DownloadFolder::Open(options.folder);
   if (!folder) return std::unexpected(FolderError(options.folder, folder.error()));

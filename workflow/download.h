@@ -91,11 +91,6 @@ struct DownloadDone {
 
 std::string_view DownloadErrorName(DownloadErrorCode code);
 
-// Whether a download could go into the folder: FolderUnusable (missing, or
-// no folder) or FolderReadOnly, as Download() itself would say before it
-// fetches anything; none when it could. For a program's start.
-std::optional<DownloadError> CheckDownloadFolder(const std::string& folder);
-
 std::expected<DownloadDone, DownloadError> Download(net::HttpClient& client, const DownloadOptions& options);
 
 }  // namespace kavoro

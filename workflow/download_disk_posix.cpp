@@ -84,7 +84,13 @@ void DiskFile::RemoveFormerVersionAttribute() { fremovexattr(Fd(handle_), kForme
 
 DiskResult<DownloadFolder> DownloadFolder::Open(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return Failure(errno);
+  if (fd < 0) {
+    // A file on the way ("file/below") leaves the folder missing; only the
+    // path itself being a file makes it no folder.
+    struct stat st;
+    if (errno == ENOTDIR && stat(path.c_str(), &st) != 0) return Failure(ENOENT);
+    return Failure(errno);
+  }
   // Refused here, a folder is refused before anything is fetched for it.
   if (faccessat(fd, ".", W_OK | X_OK, AT_EACCESS) != 0) {
     const int error = errno;

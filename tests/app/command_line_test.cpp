@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/start_program.h"
+#include "tests/support/scratch_folder.h"
 
 using namespace kavoro;
 
@@ -19,12 +21,19 @@ CommandLine Parse(const std::vector<const char*>& arguments) {
 }
 
 TEST(CommandLine, HostsReplaceTheDefaultsForOneRun) {
+  const ScratchFolder folders;
+  const std::string files = folders.Made("files");
+  const std::string chinese = folders.Made("下载 folder") + "/";
+  const std::string a = folders.Made("a");
+  const std::string b = folders.Made("b");
   struct Case {
     std::vector<const char*> arguments;
     const char* host;
     const char* wwwHost;
-    const char* downloadFolder = "";
+    std::string downloadFolder = "";
   };
+  const std::string chineseOption = "--download-dir=" + chinese;
+  const std::string bOption = "--download-dir=" + b;
   const Case cases[] = {
       {{}, "kavoro.com", "www.kavoro.com"},
       {{"--service-host", "127.0.0.1:8080"}, "127.0.0.1:8080", "www.kavoro.com"},
@@ -32,19 +41,17 @@ TEST(CommandLine, HostsReplaceTheDefaultsForOneRun) {
       {{"--service-host", "a.example", "--service-www-host", "b.example:1", "--service-host", "c.example"},
        "c.example", "b.example:1"},
       {{"--service-host=host-1.example:65535"}, "host-1.example:65535", "www.kavoro.com"},
-      {{"--download-dir", "/tmp/files"}, "kavoro.com", "www.kavoro.com", "/tmp/files"},
-      {{"--download-dir=下载 folder/"}, "kavoro.com", "www.kavoro.com", "下载 folder/"},
-      {{"--download-dir", "a", "--service-host", "h.example", "--download-dir=b"}, "h.example", "www.kavoro.com",
-       "b"},
-      // A folder may be named like an option: the value is taken as it stands.
-      {{"--download-dir", "--service-host"}, "kavoro.com", "www.kavoro.com", "--service-host"},
+      {{"--download-dir", files.c_str()}, "kavoro.com", "www.kavoro.com", files},
+      {{chineseOption.c_str()}, "kavoro.com", "www.kavoro.com", chinese},
+      {{"--download-dir", a.c_str(), "--service-host", "h.example", bOption.c_str()}, "h.example", "www.kavoro.com",
+       b},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::vector<std::string>(c.arguments.begin(), c.arguments.end())));
     const CommandLine line = Parse(c.arguments);
     EXPECT_EQ(line.action, CommandLine::Action::Run);
-    EXPECT_EQ(line.serviceHost.Str(), c.host);
-    EXPECT_EQ(line.serviceWwwHost.Str(), c.wwwHost);
+    EXPECT_EQ(line.serviceHost, c.host);
+    EXPECT_EQ(line.serviceWwwHost, c.wwwHost);
     EXPECT_EQ(line.downloadFolder, c.downloadFolder);
   }
 }
@@ -82,6 +89,36 @@ TEST(CommandLine, UnknownOptionsMissingValuesAndMalformedHostsAreRefused) {
   }
 }
 
+// Refused at start, before the window is up and a captcha is spent on a file
+// that could not be saved.
+TEST(CommandLine, ADownloadFolderThatCannotTakeFilesIsRefused) {
+  const ScratchFolder folders;
+  const std::string file = folders.Path() + "/a-file";
+  std::ofstream(file) << "not a folder";
+  const std::string missing = folders.Path() + "/missing";
+  const std::string underFile = file + "/sub";
+  struct Case {
+    std::vector<const char*> arguments;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--download-dir", missing.c_str()}, "the download folder '" + missing + "' does not exist"},
+      {{"--download-dir", underFile.c_str()}, "the download folder '" + underFile + "' does not exist"},
+      {{"--download-dir", file.c_str()}, "the download folder '" + file + "' is not a folder"},
+      // A folder may be named like an option: the value is taken as it stands.
+      {{"--download-dir", "--service-host"}, "the download folder '--service-host' does not exist"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.back());
+    const CommandLine line = Parse(c.arguments);
+    EXPECT_EQ(line.action, CommandLine::Action::Refuse);
+    EXPECT_EQ(line.error, c.error);
+  }
+  // Help and version are answered whatever the folder.
+  EXPECT_EQ(Parse({"--download-dir", missing.c_str(), "--help"}).action, CommandLine::Action::ShowHelp);
+  EXPECT_EQ(Parse({"--version", "--download-dir", missing.c_str()}).action, CommandLine::Action::ShowVersion);
+}
+
 TEST(CommandLine, HelpAndVersionAreAnsweredAndEndWithTheirStatus) {
   EXPECT_EQ(Parse({"--help"}).action, CommandLine::Action::ShowHelp);
   EXPECT_EQ(Parse({"-h"}).action, CommandLine::Action::ShowHelp);
@@ -101,6 +138,8 @@ TEST(CommandLine, HelpAndVersionAreAnsweredAndEndWithTheirStatus) {
       {{"kavoro", "--service-www-host", "a:b"}, 2, "", "malformed host 'a:b'"},
       {{"kavoro", "--help"}, 0, "  --download-dir DIR ", ""},
       {{"kavoro", "--download-dir"}, 2, "", "kavoro: --download-dir needs DIR\n"},
+      {{"kavoro", "--download-dir", "/nonexistent/kavoro"}, 2, "",
+       "kavoro: the download folder '/nonexistent/kavoro' does not exist\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argv.back());

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -223,9 +224,11 @@ TEST(KavoroOnAnXServer, ClosingDuringAStalledDownloadAsksAndYesEndsTheProgramAtO
   // end on its own: the cancel woke it.
   EXPECT_EQ(WaitForExit(program, 15s), 0);
   EXPECT_TRUE(std::filesystem::exists(part)) << "the .part is kept";
-  std::size_t files = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++files;
-  EXPECT_EQ(files, 1u) << "nothing but the .part";
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry.path().filename());
+  std::sort(files.begin(), files.end());
+  const std::string name = part.filename();
+  EXPECT_EQ(files, (std::vector<std::string>{name, name + ".resume"})) << "nothing but the .part and its version";
   std::filesystem::remove_all(folder);
 }
 

@@ -40,7 +40,8 @@
 
 #include "app/help_text.h"
 #include "app/start_program.h"
-#include "app/error_reasons.h"
+#include "workflow/error_reasons.h"
+#include "workflow/outcome_messages.h"
 #include "http/network_module.h"
 #include "tests/support/raw_http_server.h"
 #include "runtime/picture/picture.h"
@@ -985,7 +986,7 @@ TEST_F(MainWindowTest, AStalledDownloadLeavesTheWindowWorkingAndCancelKeepsThePa
 
   EXPECT_TRUE(messages.isEmpty()) << "a cancel asked for is said beside the bar";
   EXPECT_EQ(StatusLabel()->text(), QString::fromUtf8("下载已取消\n已下载的部分已保留，再次下载时从中断处继续。"));
-  EXPECT_EQ(FolderListing(), std::vector<std::string>{"file.bin.part"});
+  EXPECT_EQ(FolderListing(), (std::vector<std::string>{"file.bin.part", "file.bin.part.resume"}));
   const auto kept = std::filesystem::file_size(Folder() + "/file.bin.part");
   EXPECT_GT(kept, 0u);
   EXPECT_LE(kept, behaviour.cutAfterBytes);
@@ -1061,7 +1062,7 @@ TEST_F(MainWindowTest, ClosingDuringADownloadAsksAndOnlyYesStopsItKeepingThePart
   // The end of the download reaches a window that has gone.
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents();
-  EXPECT_EQ(FolderListing(), std::vector<std::string>{"file.bin.part"});
+  EXPECT_EQ(FolderListing(), (std::vector<std::string>{"file.bin.part", "file.bin.part.resume"}));
 }
 
 // The application's palette or font for one test, and the window loaded

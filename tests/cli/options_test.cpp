@@ -91,7 +91,9 @@ TEST(CliOptions, RefusesBadUsage) {
       {{"--code", "AB12", "-"}, "--code serves a single ID"},
       {{"--download=", "abc"}, "--download=DIR needs a folder"},
       {{"--downloads", "abc"}, "unknown option '--downloads'"},
-      {{"--service-host"}, "--service-host needs a value"},
+      {{"--service-host"}, "--service-host needs HOST[:PORT]"},
+      // Standard input carries either the IDs or the codes.
+      {{"--captcha-file", "c.png", "abc", "-"}, "--captcha-file reads the codes from standard input"},
   };
   for (const RefusedCase& c : cases) {
     const Options options = Parse(c.arguments);
@@ -107,6 +109,8 @@ TEST(CliOptions, UsageNamesTheDefaultHostsAndTheStatuses) {
   EXPECT_NE(usage.find("3 service unreachable"), std::string::npos);
   EXPECT_NE(usage.find("5 a download failed"), std::string::npos);
   EXPECT_NE(usage.find("--download=DIR"), std::string::npos);
+  EXPECT_NE(usage.find("--code CODE                     a code known in advance"), std::string::npos);
+  EXPECT_NE(usage.find("--captcha-file PATH             writes each captcha's bytes"), std::string::npos);
 }
 
 }  // namespace

@@ -93,6 +93,16 @@ o = json.loads(open(sys.argv[1]).read())
 assert o == {"id": "abc123", "address": "http://127.0.0.1:%s/download/abc123/file.bin" % sys.argv[2]}, o' \
   "$work/out" "$port" || fail "--json gave no such object: $(cat "$work/out")"
 
+# Two IDs: each prompt names the ID its captcha is for.
+start "'$cli' ${hosts[*]} first1 second2 > '$work/out'"
+wait_for 'first1 的验证码：'
+type_line "$(current_code)"
+wait_for 'second2 的验证码：'
+type_line "$(current_code)"
+wait_for 'EXIT=0'
+[ "$(cat "$work/out")" = "http://127.0.0.1:$port/download/first1/file.bin
+http://127.0.0.1:$port/download/second2/file.bin" ] || fail "two IDs gave: $(cat "$work/out")"
+
 # IDs from standard input, here a file page's address: its key is resolved.
 start "printf '\\n http://127.0.0.1:$port/file/0123456789abcdef.html \\n' | '$cli' ${hosts[*]} - > '$work/out'"
 wait_for '验证码：'
@@ -111,11 +121,12 @@ wait_for 'EXIT=1'
 wait_for 'abc123：验证码错误，已试 2 次'
 [ ! -s "$work/out" ] || fail "a rejected ID printed: $(cat "$work/out")"
 
-# A service that refuses connections: status 3 with its reason.
+# A service that refuses connections: status 3, its reason on standard
+# error even beside a terminal.
 closed=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-start "'$cli' --service-host 127.0.0.1:$closed --service-www-host 127.0.0.1:$closed abc123"
+start "'$cli' --service-host 127.0.0.1:$closed --service-www-host 127.0.0.1:$closed abc123 2> '$work/err'"
 wait_for 'EXIT=3'
-wait_for '无法获取验证码：连接被拒绝'
+grep -q '^abc123：无法获取验证码：连接被拒绝（' "$work/err" || fail "no reason on standard error: $(cat "$work/err")"
 
 # Without a terminal: stops at once rather than waiting for a code.
 set +e
@@ -123,7 +134,7 @@ setsid -w "$cli" "${hosts[@]}" abc123 </dev/null >"$work/out" 2>"$work/err"
 status=$?
 set -e
 [ "$status" -eq 2 ] || fail "without a terminal the status was $status"
-grep -q -- '--code' "$work/err" || fail "without a terminal no hint of --code: $(cat "$work/err")"
+grep -q -- '--captcha-file' "$work/err" || fail "without a terminal no hint of --captcha-file: $(cat "$work/err")"
 
 # --code for scripts, no terminal: a wrong one is status 1, told in JSON.
 set +e
@@ -162,10 +173,20 @@ wait_for 'EXIT=0'
 wait_for '\] 4.0 MB / 4.0 MB（100%）'
 wait_for "已保存：$work/downloads/file.bin（4.0 MB）"
 
-# A folder that cannot take the file: status 5, told in words, the address
-# printed all the same.
+# A folder that does not exist: refused at start, before a captcha is
+# fetched.
+before=$(captchas_served)
 start "'$cli' ${hosts[*]} --download='$work/missing' abc123 > '$work/out'"
+wait_for 'EXIT=2'
+wait_for "the download folder '$work/missing' does not exist"
+[ "$(captchas_served)" -eq "$before" ] || fail "a captcha was fetched for a folder that does not exist"
+
+# A folder gone once the code is asked for: status 5, told in words, the
+# address printed all the same.
+mkdir -p "$work/gone"
+start "'$cli' ${hosts[*]} --download='$work/gone' abc123 > '$work/out'"
 wait_for '验证码：'
+rmdir "$work/gone"
 type_line "$(current_code)"
 wait_for 'EXIT=5'
 wait_for 'abc123：下载失败：无法在下载文件夹中建立文件'

@@ -18,6 +18,7 @@
 
 #include "tests/workflow/download_file_server.h"
 #include "workflow/download.h"
+#include "workflow/folder_check.h"
 #include "workflow/download_resume.h"
 
 using namespace kavoro;
@@ -287,7 +288,7 @@ TEST_F(DiskTest, AFolderThatCannotBeWrittenInIsToldBeforeAnythingIsFetched) {
     EXPECT_NE(done.error().detail.find(std::strerror(c.error)), std::string::npos) << done.error().detail;
     EXPECT_TRUE(server.Requests().empty());
     ASSERT_TRUE(checked.has_value());
-    EXPECT_EQ(checked->code, DownloadErrorCode::FolderReadOnly);
+    EXPECT_EQ(checked->problem, FolderProblem::NotWritable);
   }
   readOnly.reset();
   if (ran == 0) GTEST_SKIP() << "neither case can be made by this user";

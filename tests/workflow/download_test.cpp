@@ -4,6 +4,7 @@
 // with what is good and nothing else in the folder touched.
 
 #include "workflow/download.h"
+#include "workflow/folder_check.h"
 
 #include <unistd.h>
 
@@ -255,9 +256,8 @@ TEST_F(DownloadTest, AFolderThatCannotBeUsedIsTold) {
     ASSERT_FALSE(done.has_value());
     EXPECT_EQ(done.error().code, DownloadErrorCode::FolderUnusable);
     EXPECT_EQ(done.error().folder, folder.string());
-    const auto checked = CheckDownloadFolder(folder.string());
-    ASSERT_TRUE(checked.has_value());
-    EXPECT_EQ(checked->code, DownloadErrorCode::FolderUnusable);
+    // The check at a program's start says the same, before anything is fetched.
+    EXPECT_TRUE(CheckDownloadFolder(folder.string()).has_value());
   }
   EXPECT_FALSE(CheckDownloadFolder(folder_.string()).has_value());
   EXPECT_TRUE(server.Requests().empty());
