@@ -3,6 +3,7 @@
 // before its end keeps the outcome it has without them.
 
 #include <functional>
+#include <string_view>
 
 #include "gtest/gtest.h"
 #include "runtime/picture/picture.h"
@@ -59,11 +60,9 @@ std::vector<PictureCase> Pictures() {
   };
 }
 
-ByteVector StrayHtml() {
-  ByteVector bytes;
-  AppendText(bytes, "\r\n<!-- served in 0.0214 s by node 7; cache miss -->\r\n<br />\r\n\r\n");
-  return bytes;
-}
+// As the corpus's stray-bytes/ files end.
+constexpr std::string_view kStrayHtml = "\r\n<!-- served in 0.0214 s by node 7; cache: miss -->\r\n<br />\r\n\r\n";
+static_assert(kStrayHtml.size() == 64);
 
 // A PNG chunk's length and type: a chunk of 2 GiB.
 ByteVector StrayChunkHead() {
@@ -78,7 +77,7 @@ struct StrayCase {
 };
 
 const StrayCase kStrays[] = {
-    {"64 bytes of HTML", [](const ByteVector&) { return StrayHtml(); }},
+    {"64 bytes of HTML", [](const ByteVector&) { return ByteVector(kStrayHtml.begin(), kStrayHtml.end()); }},
     {"64 zero bytes", [](const ByteVector&) { return ByteVector(64, 0); }},
     {"a chunk head claiming 2 GiB", [](const ByteVector&) { return StrayChunkHead(); }},
     {"the picture again", [](const ByteVector& picture) { return picture; }},
