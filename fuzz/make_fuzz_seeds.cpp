@@ -1,7 +1,7 @@
 // Writes a small seed corpus for each fuzz target into the folder given:
 // pictures made with the test writers, one of each kind the decoders take.
 // Given the picture corpus's folder too, it also writes JPEG forms of its
-// small pictures, since the corpus holds no JPEG files. scripts/fuzz.sh
+// small pictures, since the corpus holds a single JPEG. scripts/fuzz.sh
 // adds the corpus's other files beside them.
 
 #include <algorithm>
@@ -61,6 +61,15 @@ std::map<std::string, ByteVector> Seeds() {
   seeds["jpeg/progressive.jpg"] = MakeJpeg(8, 8, gradient, 80, 3, true);
   seeds["jpeg/grey.jpg"] = MakeJpeg(8, 8, gradient, 80, 1);
   seeds["png/rgba.png"] = MakePng(8, 8, gradient);
+  // Bytes after the end, as servers append them.
+  for (const auto& [name, strayName] : {std::pair{"png/rgba.png", "png/rgba-stray.png"},
+                                        std::pair{"jpeg/baseline.jpg", "jpeg/baseline-stray.jpg"},
+                                        std::pair{"gif/animation.gif", "gif/animation-stray.gif"},
+                                        std::pair{"pcx/pal8.pcx", "pcx/pal8-stray.pcx"}}) {
+    ByteVector stray = seeds[name];
+    AppendText(stray, "\r\n<!-- served in 0.0214 s -->\r\n");
+    seeds[strayName] = std::move(stray);
+  }
   // Sizes that leave partial blocks at the right and bottom edges.
   for (const auto& [width, height] : {std::pair{1, 1}, std::pair{17, 9}, std::pair{9, 33}}) {
     const auto pixels = Gradient(width, height);

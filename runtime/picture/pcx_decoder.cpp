@@ -44,6 +44,8 @@ class PcxRunReader {
     return true;
   }
 
+  std::size_t Position() const { return position_; }
+
  private:
   ByteSpan data_;
   std::size_t position_ = 0;
@@ -54,6 +56,34 @@ class PcxRunReader {
 std::array<std::uint32_t, 256> GreyPalette() {
   std::array<std::uint32_t, 256> palette;
   for (std::uint32_t i = 0; i < 256; ++i) palette[i] = 0xFF000000u | i << 16 | i << 8 | i;
+  return palette;
+}
+
+bool HasPaletteAt(ByteSpan bytes, std::size_t at) {
+  return at < bytes.size() && bytes.size() - at >= kPaletteSize && bytes[at] == kPaletteMarker;
+}
+
+// Where a palette that ends the file starts.
+std::optional<std::size_t> PaletteAtTheEnd(ByteSpan bytes) {
+  if (bytes.size() < kHeaderSize + kPaletteSize || !HasPaletteAt(bytes, bytes.size() - kPaletteSize)) {
+    return std::nullopt;
+  }
+  return bytes.size() - kPaletteSize;
+}
+
+// The palette follows the last line's data. Some writers leave bytes
+// between, so a file that ends with a palette has it there; servers append
+// bytes after a picture, so one found right after the data comes first.
+// `dataEnd`: where the last line's data ends, unknown for a picture cut short.
+std::array<std::uint32_t, 256> FindPalette(ByteSpan bytes, std::optional<std::size_t> dataEnd) {
+  const auto at = dataEnd && HasPaletteAt(bytes, *dataEnd) ? dataEnd : PaletteAtTheEnd(bytes);
+  if (!at) return GreyPalette();
+  std::array<std::uint32_t, 256> palette;
+  const std::uint8_t* entry = bytes.data() + *at + 1;
+  for (std::size_t i = 0; i < 256; ++i, entry += 3) {
+    palette[i] = 0xFF000000u | static_cast<std::uint32_t>(entry[0]) << 16 | static_cast<std::uint32_t>(entry[1]) << 8 |
+                 entry[2];
+  }
   return palette;
 }
 
@@ -81,16 +111,10 @@ std::optional<PictureFrame> DecodePcx(ByteSpan bytes, const PictureLimits& limit
     return std::nullopt;
   }
 
+  // A palette that ends the file is never read as lines, not even by a
+  // picture cut short.
   ByteSpan data = bytes.subspan(kHeaderSize);
-  std::array<std::uint32_t, 256> palette = GreyPalette();
-  if (indexed && bytes.size() >= kHeaderSize + kPaletteSize && bytes[bytes.size() - kPaletteSize] == kPaletteMarker) {
-    const std::uint8_t* entry = bytes.data() + bytes.size() - kPaletteSize + 1;
-    for (std::size_t i = 0; i < 256; ++i, entry += 3) {
-      palette[i] = 0xFF000000u | static_cast<std::uint32_t>(entry[0]) << 16 | static_cast<std::uint32_t>(entry[1]) << 8 |
-                   entry[2];
-    }
-    data = data.first(data.size() - kPaletteSize);
-  }
+  if (indexed && PaletteAtTheEnd(bytes)) data = data.first(data.size() - kPaletteSize);
 
   std::vector<std::uint8_t> line(bytesPerLine * planes);
   PcxRunReader runs(data);
@@ -100,12 +124,14 @@ std::optional<PictureFrame> DecodePcx(ByteSpan bytes, const PictureLimits& limit
   if (!runs.ReadLine(line)) return std::nullopt;
   auto frame = NewPictureFrame(width, height);
   if (!frame) return std::nullopt;
-  for (int y = 0; y < frame->height; ++y) {
-    if (y > 0 && !runs.ReadLine(line)) break;
-    std::uint32_t* dst = frame->pixels.data() + static_cast<std::size_t>(y) * frame->width;
+  int lines = 0;
+  for (; lines < frame->height; ++lines) {
+    if (lines > 0 && !runs.ReadLine(line)) break;
+    std::uint32_t* dst = frame->pixels.data() + static_cast<std::size_t>(lines) * frame->width;
     const std::uint8_t* src = line.data();
     if (indexed) {
-      for (int x = 0; x < frame->width; ++x) dst[x] = palette[src[x]];
+      // Indices for now: the palette is found once the data's end is known.
+      for (int x = 0; x < frame->width; ++x) dst[x] = src[x];
     } else if (rgb) {
       const std::uint8_t* green = src + bytesPerLine;
       const std::uint8_t* blue = green + bytesPerLine;
@@ -116,6 +142,12 @@ std::optional<PictureFrame> DecodePcx(ByteSpan bytes, const PictureLimits& limit
     } else {
       for (int x = 0; x < frame->width; ++x) dst[x] = (src[x / 8] & (0x80 >> (x % 8))) ? 0xFFFFFFFFu : 0xFF000000u;
     }
+  }
+  if (indexed) {
+    const auto palette =
+        FindPalette(bytes, lines == frame->height ? std::optional(kHeaderSize + runs.Position()) : std::nullopt);
+    const auto decoded = std::span(frame->pixels).first(static_cast<std::size_t>(lines) * frame->width);
+    for (std::uint32_t& pixel : decoded) pixel = palette[pixel];
   }
   return frame;
 }

@@ -1,7 +1,7 @@
 #pragma once
-// PCX pictures: 8 bits per pixel with the 256-colour palette at the end (or
-// three planes of red, green and blue), and 1 bit per pixel in black and
-// white. Scan lines are run-length coded.
+// PCX pictures: 8 bits per pixel with the 256-colour palette after the
+// data (or three planes of red, green and blue), and 1 bit per pixel in
+// black and white. Scan lines are run-length coded.
 
 #include <optional>
 

@@ -10,7 +10,8 @@ namespace kavoro {
 // (up to 2 GiB, a text chunk for one) before it finds the data missing, so
 // that a file of a few dozen bytes would cost that much memory and seconds
 // of work. A cut-short IDAT, or bytes too few for a chunk's length and
-// type, are libpng's to judge.
+// type, are libpng's to judge. The walk ends at IEND: servers append bytes
+// after a picture, which libpng never reads.
 bool PngChunksFitTheFile(ByteSpan bytes);
 
 }  // namespace kavoro

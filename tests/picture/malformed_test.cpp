@@ -38,6 +38,14 @@ ByteVector Prefix(ByteVector bytes, std::size_t length) {
   return bytes;
 }
 
+// What a server may send after a picture: the picture's end, then a chunk
+// head claiming 2 GiB to a reader that walks on, then HTML.
+ByteVector WithStrayBytes(ByteVector bytes) {
+  bytes.insert(bytes.end(), {0x7F, 0xFF, 0xFF, 0xFF, 't', 'E', 'X', 't'});
+  AppendText(bytes, "\r\n<!-- served in 0.0214 s by node 7 -->\r\n<br />\r\n");
+  return bytes;
+}
+
 // Two rows of two 24-bit pixels, stored bottom-up and padded to 8 bytes:
 // blue, red at the bottom; red, white at the top.
 BmpFields Bmp2x2() {
@@ -197,6 +205,8 @@ std::vector<MalformedCase> IconCases() {
        {2, 2, {kRed, kWhite, kBlue, kRed}}},
       {"icon: a PNG image", MakeIcon(1, {{MakePng(1, 1, {0x80112233})}}), {1, 1, {0x80112233}}},
       {"icon: a PNG image cut short", MakeIcon(1, {{Prefix(MakePng(1, 1, {0x80112233}), 30)}}), kRefused},
+      {"icon: a PNG image with stray bytes after its end, within the entry's size",
+       MakeIcon(1, {{WithStrayBytes(MakePng(1, 1, {0x80112233}))}}), {1, 1, {0x80112233}}},
   };
 }
 
@@ -233,6 +243,7 @@ std::vector<MalformedCase> GifCases() {
 std::vector<MalformedCase> PcxCases() {
   const std::uint32_t grey5 = 0xFF050505;
   const std::uint32_t grey128 = 0xFF808080;
+  const std::uint32_t grey1 = 0xFF010101;
   return {
       {"PCX: the sound picture", MakePcx(Pcx2x1()), {2, 1, {kRed, kRed}}},
       {"PCX: no palette at the end: grey", Pcx([](PcxFields& f) { f.data = {5, 0x80};
@@ -247,6 +258,10 @@ std::vector<MalformedCase> PcxCases() {
       {"PCX: data ends within the first line", Pcx([](PcxFields& f) { f.data = {0xC1, 1}; }), kRefused},
       {"PCX: cut short: the lines before stay", Pcx([](PcxFields& f) { f.yMax = 1; }),
        {2, 2, {kRed, kRed, kUnset, kUnset}}},
+      {"PCX: stray bytes after the palette", WithStrayBytes(MakePcx(Pcx2x1())), {2, 1, {kRed, kRed}}},
+      {"PCX: padding between the data and the palette at the end", Pcx([](PcxFields& f) { f.data = {0xC2, 1, 0, 0, 0}; }),
+       {2, 1, {kRed, kRed}}},
+      {"PCX: cut in its palette: grey", Prefix(MakePcx(Pcx2x1()), 128 + 2 + 1 + 300), {2, 1, {grey1, grey1}}},
       {"PCX: 1 bit per pixel, black and white",
        MakePcx({.version = 3, .bitsPerPixel = 1, .xMax = 1, .data = {0x80, 0}}), {2, 1, {kWhite, kBlack}}},
   };
@@ -256,6 +271,15 @@ std::vector<MalformedCase> OtherCases() {
   return {
       {"PNG: header claiming 20000 x 1", PngHeaderOnly(20000, 1), kRefused},
       {"PNG: header without image data", PngHeaderOnly(1, 1), kRefused},
+      {"PNG: stray bytes after its end", WithStrayBytes(MakePng(2, 1, {kRed, 0x80112233})), {2, 1, {kRed, 0x80112233}}},
+      {"PNG: cut in its end chunk", Prefix(MakePng(2, 1, {kRed, kBlue}), MakePng(2, 1, {kRed, kBlue}).size() - 2), kRefused},
+      {"PNG: without its end chunk, the image data whole",
+       Prefix(MakePng(2, 1, {kRed, kBlue}), MakePng(2, 1, {kRed, kBlue}).size() - 12), {2, 1, {kRed, kBlue}}},
+      {"PNG: cut in its image data", Prefix(MakePng(2, 1, {kRed, kBlue}), MakePng(2, 1, {kRed, kBlue}).size() - 16),
+       kRefused},
+      {"JPEG: stray bytes after its end", WithStrayBytes(MakeJpeg(8, 8, std::vector<std::uint32_t>(64, 0xFFFFFF), 90)),
+       {8, 8, std::vector<std::uint32_t>(64, kWhite)}},
+      {"GIF: stray bytes after its trailer", WithStrayBytes(MakeGif(OnePixelGif())), {1, 1, {kBlue}}},
       {"PNG: signature only", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}, kRefused},
       {"JPEG: start-of-image marker and zeros", {0xFF, 0xD8, 0xFF, 0, 0, 0, 0, 0}, kRefused},
       {"an HTML page", {'<', 'h', 't', 'm', 'l', '>', '\n', '<', '/', 'h', 't', 'm', 'l', '>'}, kRefused},
