@@ -1,6 +1,6 @@
 #pragma once
 // The form description of a window: a plain table that the program keeps as
-// constant data and LoadStartWindow reads. Names and texts are GBK bytes.
+// constant data and Program::Load reads. Names and texts are GBK bytes.
 
 #include <cstdint>
 #include <functional>
@@ -86,13 +86,6 @@ struct WindowForm {
   // this height, so that a larger system font cannot clip their texts. 0
   // takes the system's font as it is.
   int guiFontPixelHeight = 0;
-};
-
-// A control as the control services address it: its window's form name and
-// its own form name.
-struct Control {
-  std::string_view window;
-  std::string_view name;
 };
 
 }  // namespace kavoro
