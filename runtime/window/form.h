@@ -21,7 +21,7 @@ struct ControlForm {
   int top = 0;
   int width = 0;
   int height = 0;
-  std::string_view text;
+  std::string_view text = {};
   bool visible = true;
   bool enabled = true;
   // Edit boxes and push buttons only: whether TAB stops on the control.
@@ -69,7 +69,7 @@ struct KeyEvents {
 // A window with a fixed frame, centred on the screen when it is loaded.
 struct WindowForm {
   std::string_view name;
-  std::string_view caption;
+  std::string_view caption = {};
   int outerWidth = 0;  // including the frame
   int outerHeight = 0;
   bool minimiseBox = true;
@@ -78,8 +78,8 @@ struct WindowForm {
   // Asked when the user closes the window: false keeps it open. Empty
   // closes it without asking.
   std::function<bool()> closing = nullptr;
-  std::span<const ControlForm> controls;  // in control order
-  std::span<const ControlEvents> events;
+  std::span<const ControlForm> controls = {};  // in control order
+  std::span<const ControlEvents> events = {};
   std::span<const KeyEvents> keys = {};
   // The character height in pixels of the default GUI font the form was laid
   // out with: controls without a font of their own take the default face at

@@ -173,15 +173,11 @@ void FormLabel::ShowText(const QString& text) {
   setToolTip(shown == text ? QString() : text);
 }
 
+// Each press of the button counts: the toolkit delivers the second press of
+// a double click as a press too, before its double-click event.
 void FormLabel::mousePressEvent(QMouseEvent* event) {
   window_->ReportPress(index_, *event, contentsRect().topLeft());
   QLabel::mousePressEvent(event);
-}
-
-// Each press of the button counts, the second of a double click too.
-void FormLabel::mouseDoubleClickEvent(QMouseEvent* event) {
-  window_->ReportPress(index_, *event, contentsRect().topLeft());
-  QLabel::mouseDoubleClickEvent(event);
 }
 
 // Qt hands the focus back to a box when its own popup (the context menu)
@@ -300,11 +296,6 @@ void FormPictureBox::paintEvent(QPaintEvent*) {
 void FormPictureBox::mousePressEvent(QMouseEvent* event) {
   window_->ReportPress(index_, *event, contentsRect().topLeft());
   QFrame::mousePressEvent(event);
-}
-
-void FormPictureBox::mouseDoubleClickEvent(QMouseEvent* event) {
-  window_->ReportPress(index_, *event, contentsRect().topLeft());
-  QFrame::mouseDoubleClickEvent(event);
 }
 
 QAccessibleInterface* PictureBoxAccessible(const QString&, QObject* object) {

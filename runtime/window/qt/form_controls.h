@@ -32,7 +32,6 @@ class FormLabel : public QLabel {
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
   FormWindow* window_;
@@ -104,7 +103,6 @@ class FormPictureBox : public QFrame {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
   void ShowNextFrame();

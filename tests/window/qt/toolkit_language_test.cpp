@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -15,9 +16,8 @@
 #include <optional>
 #include <string>
 
-#include "runtime/window/message_box.h"
 #include "runtime/window/program.h"
-#include "window_testing.h"
+#include "window_driver.h"
 
 using namespace kavoro;
 
@@ -52,13 +52,14 @@ class LocaleVariables {
 // Prints the OK button of a message box and the items of a text box's
 // context menu, as Qt shows them.
 void PrintToolkitTexts() {
-  InitRuntime();
-  WhenMessageBoxShows([](MessageBoxDialog& box) {
-    QPushButton* ok = box.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+  Program program(TestBackend());
+  DriveWindow("none")->WhenMessageBoxShows([](const ShownMessageBox&) {
+    auto* box = QApplication::activeModalWidget();
+    QPushButton* ok = box->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
     std::fprintf(stderr, "ok button: %s\n", ok->text().toUtf8().constData());
-    ok->click();
+    return MessageBoxAction{};
   });
-  ShowMessageBox("x", 0);
+  program.ShowMessageBox("x", 0);
   QLineEdit box;
   const std::unique_ptr<QMenu> menu(box.createStandardContextMenu());
   for (QAction* action : menu->actions()) {
