@@ -58,7 +58,7 @@ MessageBoxPlan PlanMessageBox(const Text& text, int style, const std::optional<T
   MessageBoxPlan plan;
   plan.title = title ? Utf8FromGbk(title->View()) : std::string("信息：");
   plan.shown = ShownPartOfGbk(text.View());
-  plan.whole = [gbk = text.Str()] { return CrLfToLf(Utf8FromGbk(gbk)); };
+  plan.whole = [gbk = text.View()] { return CrLfToLf(Utf8FromGbk(gbk)); };
   plan.icon = IconOfStyle(style);
   ChooseButtons(style, plan);
   plan.defaultChoice = std::min<std::size_t>((style >> 8) & 0xF, plan.choices.size() - 1);

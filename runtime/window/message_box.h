@@ -34,7 +34,9 @@ inline constexpr int kAnsweredNo = 6;
 // The box for a GBK text with CR LF breaks: the title defaults to "信息：";
 // the buttons, their answers, the default button, the icon and the answer
 // of Esc and the close box (Cancel where there is one, OK for a box with
-// only OK, none otherwise) follow the style.
+// only OK, none otherwise) follow the style. The plan reads the whole text
+// only when asked, from `text`, which outlives it: a page of megabytes is
+// neither copied nor converted to be shown.
 MessageBoxPlan PlanMessageBox(const Text& text, int style, const std::optional<Text>& title);
 
 }  // namespace kavoro

@@ -1,5 +1,7 @@
 #include "runtime/window/text_boundary.h"
 
+#include <algorithm>
+
 #include "runtime/text/utf8.h"
 
 namespace kavoro {
@@ -42,23 +44,30 @@ bool BreaksLines(const ControlForm& control) {
   return (control.kind == ControlKind::EditBox && control.multiLine) || control.kind == ControlKind::Label;
 }
 
+// Whole runs between the breaks are appended at once: a page of megabytes
+// is one pass.
 std::string CrLfToLf(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    out += text[i];
+  std::size_t start = 0;
+  for (std::size_t at = text.find("\r\n"); at != std::string_view::npos; at = text.find("\r\n", start)) {
+    out.append(text.substr(start, at - start));
+    start = at + 1;  // the LF stays
   }
+  out.append(text.substr(start));
   return out;
 }
 
 std::string LfToCrLf(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 16);
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
+  std::size_t start = 0;
+  for (std::size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', start)) {
+    out.append(text.substr(start, at - start));
+    out += "\r\n";
+    start = at + 1;
   }
+  out.append(text.substr(start));
   return out;
 }
 
@@ -66,9 +75,7 @@ std::string ToControlText(std::string_view gbk, const ControlForm& control) {
   std::string utf8 = Utf8FromGbk(gbk);
   if (!BreaksLines(control)) return utf8;
   std::string shown = CrLfToLf(utf8);
-  for (char& c : shown) {
-    if (c == '\r') c = '\n';
-  }
+  std::replace(shown.begin(), shown.end(), '\r', '\n');
   return shown;
 }
 

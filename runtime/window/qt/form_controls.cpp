@@ -90,18 +90,12 @@ QWidget* CreatePushButton(const ControlPlan& plan, std::size_t index, FormWindow
 }
 
 // Empty until the program writes to it; the text beside it tells the
-// figures. Drawn in plain colours by a style sheet: the styles' own bars
-// (Fusion's striped gradient) are filled by the raster engine partly on a
-// thread pool of the toolkit's, out of sight of the thread checker, while
-// everything else in the window is drawn on the window's thread alone.
+// figures.
 QWidget* CreateProgressBar() {
-  auto* bar = new QProgressBar;
+  auto* bar = new FormProgressBar;
   bar->setRange(0, 100);
   bar->setValue(0);
   bar->setTextVisible(false);
-  bar->setStyleSheet(
-      QStringLiteral("QProgressBar { border: 1px solid palette(mid); border-radius: 2px; background: palette(base); }"
-                     "QProgressBar::chunk { background-color: palette(highlight); }"));
   return bar;
 }
 
@@ -296,6 +290,41 @@ void FormPictureBox::paintEvent(QPaintEvent*) {
 void FormPictureBox::mousePressEvent(QMouseEvent* event) {
   window_->ReportPress(index_, *event, contentsRect().topLeft());
   QFrame::mousePressEvent(event);
+}
+
+FormProgressBar::FormProgressBar() {
+  busyStep_.setInterval(40);
+  connect(&busyStep_, &QTimer::timeout, this, [this] {
+    busyOffset_ = (busyOffset_ + 4) % 1000;
+    update();
+  });
+}
+
+// Plain colours, drawn here rather than by a style: the styles' own bars
+// (Fusion's striped gradient) are filled by the raster engine partly on a
+// thread pool of the toolkit's, out of sight of the thread checker, and a
+// style sheet would bring the toolkit's whole style-sheet machinery into
+// memory at start-up for one hidden bar.
+void FormProgressBar::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QRect frame = rect().adjusted(0, 0, -1, -1);
+  painter.fillRect(rect(), palette().color(QPalette::Base));
+  const QRect inside = rect().adjusted(1, 1, -1, -1);
+  const bool busy = maximum() == minimum();
+  if (busy != busyStep_.isActive()) busy ? busyStep_.start() : busyStep_.stop();
+  QRect chunk = inside;
+  if (busy) {
+    // A third of the bar, sweeping from one end to the other.
+    const int width = inside.width() / 3;
+    const int travel = inside.width() - width;
+    const int at = busyOffset_ < 500 ? busyOffset_ : 1000 - busyOffset_;
+    chunk = QRect(inside.left() + travel * at / 500, inside.top(), width, inside.height());
+  } else {
+    chunk.setWidth(static_cast<int>(std::int64_t{inside.width()} * (value() - minimum()) / (maximum() - minimum())));
+  }
+  painter.fillRect(chunk, palette().color(QPalette::Highlight));
+  painter.setPen(palette().color(QPalette::Mid));
+  painter.drawRect(frame);
 }
 
 QAccessibleInterface* PictureBoxAccessible(const QString&, QObject* object) {

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <optional>
@@ -81,6 +82,20 @@ class FormTextEdit : public QPlainTextEdit {
   std::size_t index_;
   QString wholeText_;  // null unless the box shows a cut
   bool readOnlyUncut_ = false;
+};
+
+// A progress bar in plain colours: the part done, or a sweep while it is
+// busy (a range of nothing).
+class FormProgressBar : public QProgressBar {
+ public:
+  FormProgressBar();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QTimer busyStep_;
+  int busyOffset_ = 0;
 };
 
 // Draws a picture stretched to its client area, inside a single-line

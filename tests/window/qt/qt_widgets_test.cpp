@@ -41,6 +41,7 @@ constexpr ControlForm kControls[] = {
     {.name = "lines", .kind = ControlKind::EditBox, .left = 4, .top = 52, .width = 120, .height = 60,
      .tabStop = true, .multiLine = true},
     {.name = "picture", .kind = ControlKind::PictureBox, .left = 130, .top = 4, .width = 85, .height = 34},
+    {.name = "bar", .kind = ControlKind::ProgressBar, .left = 4, .top = 120, .width = 102, .height = 12},
 };
 
 // A form of each kind, loaded over the tests' backend, its widgets found by
@@ -55,6 +56,7 @@ class QtWidgets : public testing::Test {
     label_ = bind.Take<Label>("label");
     lines_ = bind.Take<EditBox>("lines");
     picture_ = bind.Take<PictureBox>("picture");
+    bar_ = bind.Take<ProgressBar>("bar");
     ASSERT_TRUE(driver_->Activate());
   }
   QWidget* Widget(const char* name) {
@@ -74,6 +76,7 @@ class QtWidgets : public testing::Test {
   Label label_;
   EditBox lines_;
   PictureBox picture_;
+  ProgressBar bar_;
 };
 
 TEST_F(QtWidgets, ALabelLineTooWideLosesItsMiddleAndReadsBackWhole) {
@@ -301,6 +304,23 @@ TEST_F(QtWidgets, WhatThePictureBoxTakesIsShownAndTheRestLeavesItEmpty) {
   picture_.SetPicture(DecodeForPictureBox(Png(half)));
   EXPECT_EQ(Shown().pixel(2, 17), qRgb(0, 0, 255));
   EXPECT_EQ(Shown().pixel(80, 17), face);
+}
+
+// The part done in the highlight colour from the left, the rest in the base
+// colour; busy, a part that sweeps across.
+TEST_F(QtWidgets, TheProgressBarIsDrawnInPlainColours) {
+  QWidget* bar = Widget("bar");
+  const QColor done = bar->palette().color(QPalette::Highlight);
+  const QColor left = bar->palette().color(QPalette::Base);
+  const auto shot = [&] { return bar->grab().toImage(); };
+  bar_.SetProgress(50);
+  QImage half = shot();
+  EXPECT_EQ(half.pixelColor(10, 6), done);
+  EXPECT_EQ(half.pixelColor(90, 6), left);
+
+  bar_.SetProgress(std::nullopt);
+  const QImage first = shot();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shot() != first; }, 10000)) << "the busy bar moves";
 }
 
 using QtMessageBox = QtWidgets;
