@@ -193,6 +193,16 @@ TEST_F(FormRuntime, StateProgressAndPicturesReachTheControls) {
   EXPECT_FALSE(window_->ShownFrame("picture").has_value());
 }
 
+// The rules' colours reach the window: its face is the classic light one,
+// whatever the theme, and a label is filled with it too.
+TEST_F(FormRuntime, TheWindowAndItsLabelsShowTheClassicFace) {
+  const PictureFrame window = window_->Grab();
+  ASSERT_GT(window.width, 195);
+  const auto at = [&](int x, int y) { return window.pixels[static_cast<std::size_t>(y * window.width + x)] & 0xFFFFFF; };
+  EXPECT_EQ(at(195, 150), 0xF0F0F0u) << "a place without a control";
+  EXPECT_EQ(at(82, 5), 0xF0F0F0u) << "the label's right end, past its text";
+}
+
 TEST_F(FormRuntime, LeftButtonPressesCarryTheClientPositionAndKeys) {
   const struct {
     const char* control;

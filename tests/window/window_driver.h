@@ -69,7 +69,6 @@ class WindowDriver {
   virtual std::optional<int> Progress(std::string_view control) = 0;
   // The frame a picture box shows, straight alpha; none when it is empty.
   virtual std::optional<PictureFrame> ShownFrame(std::string_view control) = 0;
-  virtual int FrameCount(std::string_view control) = 0;
   // The control with the keyboard focus; none when no control has it.
   virtual std::optional<std::string> Focused() = 0;
   // The window's client area as 0xAARRGGBB pixels, row after row.

@@ -161,11 +161,6 @@ class QtWindowDriver final : public WindowDriver {
     return std::move(shown->frames.at(0));
   }
 
-  int FrameCount(std::string_view control) override {
-    auto* box = dynamic_cast<FormPictureBox*>(Widget(control));
-    return box ? box->FrameCount() : 0;
-  }
-
   std::optional<std::string> Focused() override {
     QWidget* focused = Window()->focusWidget();
     if (!focused || focused == Window()) return std::nullopt;
