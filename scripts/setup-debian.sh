@@ -28,6 +28,7 @@ test=(
   libgtest-dev libgmock-dev libbenchmark-dev libstb-dev libxcb1-dev
   x11-apps time desktop-file-utils appstream libssl-dev man-db
   dbus-daemon at-spi2-core python3-pyatspi weston tmux
+  dosfstools fusefat
 )
 icon=(librsvg2-bin)
 fuzz=(build-essential cmake clang-14 libclang-rt-14-dev libpng-dev libjpeg-dev zlib1g-dev dpkg-dev xz-utils)
