@@ -223,9 +223,10 @@ TEST(KavoroOnAnXServer, ClosingDuringAStalledDownloadAsksAndYesEndsTheProgramAtO
   // end on its own: the cancel woke it.
   EXPECT_EQ(WaitForExit(program, 15s), 0);
   EXPECT_TRUE(std::filesystem::exists(part)) << "the .part is kept";
-  std::size_t files = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++files;
-  EXPECT_EQ(files, 1u) << "nothing but the .part";
+  std::set<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) files.insert(entry.path().filename());
+  const std::string name = part.filename();
+  EXPECT_EQ(files, (std::set<std::string>{name, name + ".resume"})) << "nothing but the .part and its sidecar";
   std::filesystem::remove_all(folder);
 }
 

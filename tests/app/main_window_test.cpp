@@ -813,7 +813,7 @@ TEST_F(MainWindowTest, AStalledDownloadLeavesTheWindowWorkingAndCancelKeepsThePa
 
   EXPECT_THAT(messages_, IsEmpty()) << "a cancel asked for is said beside the bar";
   EXPECT_EQ(window_->Text(kStatus), "下载已取消\n已下载的部分已保留，再次下载时从中断处继续。");
-  EXPECT_THAT(FolderListing(), ElementsAre("file.bin.part"));
+  EXPECT_THAT(FolderListing(), ElementsAre("file.bin.part", "file.bin.part.resume"));
   const auto kept = std::filesystem::file_size(Folder() + "/file.bin.part");
   EXPECT_GT(kept, 0u);
   EXPECT_LE(kept, behaviour.cutAfterBytes);
@@ -884,7 +884,7 @@ TEST_F(MainWindowTest, ClosingDuringADownloadAsksAndOnlyYesStopsItKeepingThePart
   // The answer cancelled it: the window's end joins its thread at once.
   mainWindow_.reset();
   window_->HandlePendingEvents();
-  EXPECT_THAT(FolderListing(), ElementsAre("file.bin.part"));
+  EXPECT_THAT(FolderListing(), ElementsAre("file.bin.part", "file.bin.part.resume"));
 }
 
 // The results of the session's thread come back through the window's
