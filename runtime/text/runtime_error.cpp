@@ -1,6 +1,7 @@
 #include "runtime/text/runtime_error.h"
 
 #include <new>
+#include <stdexcept>
 #include <string>
 
 namespace kavoro {
@@ -38,6 +39,9 @@ std::optional<RuntimeError> CatchRuntimeError(const std::function<void()>& work)
   } catch (const RuntimeError& error) {
     return error;
   } catch (const std::bad_alloc&) {
+    return AllocationFailure();
+  } catch (const std::length_error&) {
+    // A size past what a string or a vector can hold: no heap has it either.
     return AllocationFailure();
   }
   return std::nullopt;

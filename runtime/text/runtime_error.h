@@ -49,8 +49,8 @@ class RuntimeError : public std::exception {
 // size, so the message names none.
 RuntimeError AllocationFailure();
 
-// Runs the work and gives the runtime error it raised, a std::bad_alloc
-// as an allocation failure; none when it ended normally.
+// Runs the work and gives the runtime error it raised, a std::bad_alloc or
+// a std::length_error as an allocation failure; none when it ended normally.
 std::optional<RuntimeError> CatchRuntimeError(const std::function<void()>& work);
 
 }  // namespace kavoro

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "runtime/text/runtime_error.h"
@@ -62,6 +63,12 @@ TEST(RuntimeError, WorkThatFailsGivesItsErrorAndAFailedAllocationHasNoCodeLine) 
   });
   ASSERT_TRUE(exhausted.has_value());
   EXPECT_EQ(exhausted->Report().View(), "运行时出错!\r\n\r\n错误信息：分配内存失败!\r\n");
+  const auto tooLong = CatchRuntimeError([] {
+    std::string text;
+    text.resize(text.max_size() + 1);
+  });
+  ASSERT_TRUE(tooLong.has_value());
+  EXPECT_EQ(tooLong->Message().View(), "分配内存失败!");
 }
 
 TEST(RuntimeErrorReport, MessageWithoutCodeHasNoCodeLine) {

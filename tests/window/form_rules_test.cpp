@@ -234,8 +234,10 @@ TEST(MessageBoxPlan, TheStyleChoosesButtonsAnswersEscapeDefaultAndIcon) {
 }
 
 TEST(MessageBoxPlan, TheTitleDefaultsAndTheTextComesInUtf8WithLf) {
-  // "第一行\r\n第二行" in GBK, and the title "标题".
-  const MessageBoxPlan plan = PlanMessageBox("\xB5\xDA\xD2\xBB\xD0\xD0\r\n\xB5\xDA\xB6\xFE\xD0\xD0", 0, std::nullopt);
+  // "第一行\r\n第二行" in GBK, and the title "标题". The plan reads the
+  // text, which outlives it, only when asked for the whole.
+  const Text text("\xB5\xDA\xD2\xBB\xD0\xD0\r\n\xB5\xDA\xB6\xFE\xD0\xD0");
+  const MessageBoxPlan plan = PlanMessageBox(text, 0, std::nullopt);
   EXPECT_EQ(plan.title, "信息：");
   EXPECT_EQ(plan.shown, "第一行\n第二行");
   EXPECT_EQ(plan.whole(), "第一行\n第二行");
