@@ -988,6 +988,9 @@ TEST(RunProgram, ClosingWhileAResolutionAndADownloadRunReturns0WithNoThreadLeft)
   std::chrono::steady_clock::time_point closed;
   bool played = false;
 
+  // A thread checker starts a thread of its own with the process's first
+  // other thread: started here, it is not the program's.
+  std::thread([] {}).join();
   const std::set<std::string> before = Threads();
   // Runs once the program's loop runs.
   backend.Post([&] {
