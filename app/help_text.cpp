@@ -1,14 +1,10 @@
 #include "app/help_text.h"
 
-#include "runtime/window/message_box.h"
-
 namespace kavoro {
 
 Text HelpText(const Text& serviceHost) {
   return ConcatText({"下载ID：\r\n  假如kavoro网盘页面的地址是", "http://", serviceHost.View(),
                      "/file/aeea4f9608859d09.html", "\r\n那么下载ID就为 aeea4f9608859d09"});
 }
-
-void ShowDownloadIdHelp(const Text& serviceHost) { ShowMessageBox(HelpText(serviceHost), 0); }
 
 }  // namespace kavoro

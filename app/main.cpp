@@ -1,12 +1,7 @@
 #include "app/start_program.h"
+#include "runtime/window/qt/qt_backend.h"
 #include "workflow/service_hosts.h"
 
-namespace kavoro {
-
-using namespace kavoro;
-
-}  // namespace kavoro
-
-using namespace kavoro;
-
-int main(int argc, char** argv) { return KavoroMain(argc, argv, ServiceHost, ServiceWwwHost); }
+int main(int argc, char** argv) {
+  return kavoro::KavoroMain(argc, argv, kavoro::ServiceHost, kavoro::ServiceWwwHost, kavoro::MakeQtBackend);
+}

@@ -7,30 +7,25 @@
 #include "app/main_window.h"
 #include "http/network_module.h"
 #include "runtime/window/program.h"
+#include "runtime/window/window_messages.h"
 #include "workflow/download_folder.h"
-#include "workflow/service_session.h"
 
 namespace kavoro {
 
-void StartProgram(const Text& serviceHost, const Text& serviceWwwHost, const std::string& downloadFolder) {
-  InitRuntime();
-  // The network layer is loaded on the session's thread when a request
-  // first needs it, once the window is up.
-  kavoro::ServiceSession session(serviceHost, serviceWwwHost, [](kavoro::net::ClientSettings settings) {
-    return kavoro::net::LoadHttpClient(kavoro::net::NetworkModulePath(), std::move(settings));
-  });
-  kavoro::MainWindow window(session, downloadFolder);
-  LoadStartWindow(window.Form());
-  RunMessageLoop();
-  // A download the user chose to stop ends its .part before the process
-  // does; the cancel wakes it from a stalled transfer.
-  window.StopDownload();
-  // Ended here, with the session still in scope: a request under way must
-  // neither be waited for nor find its session gone.
-  EndProgram(0);
+int RunProgram(WindowBackend& backend, const ProgramSetup& setup) {
+  Program program(backend);
+  ServiceSession session(setup.serviceHost, setup.serviceWwwHost, setup.makeClient);
+  MainWindow window(program, session, setup.downloadFolder);
+  if (auto loaded = window.Load(); !loaded) {
+    std::fprintf(stderr, "kavoro: %s\n", loaded.error().detail.c_str());
+    program.Report(RuntimeError(0, WindowLoadFailure()));
+    return kRuntimeErrorStatus;
+  }
+  return program.Run();
 }
 
-int KavoroMain(int argc, const char* const* argv, const Text& defaultHost, const Text& defaultWwwHost) {
+int KavoroMain(int argc, const char* const* argv, const Text& defaultHost, const Text& defaultWwwHost,
+               const std::function<std::unique_ptr<WindowBackend>()>& makeBackend) {
   const std::span<const char* const> arguments(argv + (argc > 0 ? 1 : 0), argc > 0 ? argc - 1 : 0);
   const CommandLine line = ParseCommandLine(arguments, defaultHost, defaultWwwHost);
   switch (line.action) {
@@ -46,8 +41,21 @@ int KavoroMain(int argc, const char* const* argv, const Text& defaultHost, const
     case CommandLine::Action::Run:
       break;
   }
-  StartProgram(line.serviceHost, line.serviceWwwHost,
-               line.downloadFolder.empty() ? DefaultDownloadFolder(FolderEnvironmentOfProcess()) : line.downloadFolder);
+  const std::unique_ptr<WindowBackend> backend = makeBackend();
+  return RunProgram(*backend, {
+                                  .serviceHost = line.serviceHost,
+                                  .serviceWwwHost = line.serviceWwwHost,
+                                  .downloadFolder = line.downloadFolder.empty()
+                                                        ? DefaultDownloadFolder(FolderEnvironmentOfProcess())
+                                                        : line.downloadFolder,
+                                  // The network layer is loaded on the session's
+                                  // thread when a request first needs it, once the
+                                  // window is up.
+                                  .makeClient =
+                                      [](net::ClientSettings settings) {
+                                        return net::LoadHttpClient(net::NetworkModulePath(), std::move(settings));
+                                      },
+                              });
 }
 
 }  // namespace kavoro

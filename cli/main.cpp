@@ -25,6 +25,7 @@
 #include "cli/terminal_text.h"
 #include "inet/http_client.h"
 #include "runtime/picture/picture.h"
+#include "runtime/text/runtime_error.h"
 #include "runtime/text/utf8.h"
 #include "workflow/download.h"
 #include "workflow/download_folder.h"
@@ -467,4 +468,13 @@ int Run(int argc, char** argv) {
 
 }  // namespace kavoro::cli
 
-int main(int argc, char** argv) { return kavoro::cli::Run(argc, argv); }
+// A runtime error goes to standard error with its status, as the window's
+// report box would tell it.
+int main(int argc, char** argv) {
+  int status = 0;
+  const auto error = kavoro::CatchRuntimeError([&] { status = kavoro::cli::Run(argc, argv); });
+  if (!error) return status;
+  const std::string report = kavoro::Utf8FromGbk(error->Report().View());
+  std::fwrite(report.data(), 1, report.size(), stderr);
+  return kavoro::kRuntimeErrorStatus;
+}

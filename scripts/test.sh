@@ -23,7 +23,7 @@ case "${1:-}" in
   --tsan)
     build=build-tsan
     options=(-DKAVORO_TESTS=ON -DKAVORO_TSAN=ON -DKAVORO_BENCHMARKS=OFF)
-    targets=(--target workflow_test window_test app_test)
+    targets=(--target workflow_test window_test qt_window_test qt_main_window_test app_test)
     tests=(-L threads)
     export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan-suppressions.txt ${TSAN_OPTIONS:-}"
     ;;

@@ -63,6 +63,7 @@ std::expected<net::Answer, net::Error> ServiceSession::Send(const Text& url, int
   CompleteHeaders(headers, url, cookieJar_);
   std::optional<net::Request> request = RoutineRequest(url, method, TextToBytes(form), headers, DefaultUserAgent, true);
   if (!request) return std::unexpected(net::Error{net::ErrorCode::BadRequest, "no usable host in " + url.Str(), {}});
+  request->cancel = &stop_;
   return client->Send(*request);
 }
 

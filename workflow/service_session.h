@@ -79,6 +79,11 @@ class ServiceSession {
   // ahead, for a program done with the service.
   void CloseIdleConnections();
 
+  // Ends the request under way at once, and every later one, with
+  // ErrorCode::Cancelled: for a program closing, so that the thread that
+  // sends them can be joined at once. From any thread.
+  void Stop() { stop_.Cancel(); }
+
   // A copy of the jar's cookies, for tests and diagnostics.
   Text CookieJar() const;
 
@@ -103,6 +108,7 @@ class ServiceSession {
   std::unique_ptr<net::HttpClient> client_;
   mutable std::mutex jarMutex_;
   Text cookieJar_;
+  net::CancelToken stop_;
 };
 
 // The outcome for a missing ID or code (both trimmed the same way as for a

@@ -19,10 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "runtime/window/control_services.h"
-#include "runtime/window/message_box.h"
-#include "runtime/window/message_box_dialog.h"
+#include "runtime/window/controls.h"
+#include "runtime/window/picture_box.h"
 #include "runtime/window/program.h"
+#include "runtime/window/qt/message_box_dialog.h"
+#include "runtime/window/qt/qt_backend.h"
 #include "tests/picture/picture_writers.h"
 
 using namespace kavoro;
@@ -37,8 +38,11 @@ constexpr ControlForm kControls[] = {
 };
 const WindowForm kForm{.name = "bench", .caption = "bench", .outerWidth = 240, .outerHeight = 180,
                        .controls = kControls, .events = {}};
-constexpr Control kAddress{"bench", "address"};
-constexpr Control kPicture{"bench", "picture"};
+
+// The form's handles, taken once it is loaded in main.
+EditBox addressBox;
+PictureBox pictureBox;
+Program* program = nullptr;
 
 QWidget* FormWindow() {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -73,13 +77,13 @@ void DecodeIntoBox(benchmark::State& state) {
   double worstKb = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    WriteControlPicture(kPicture, Bytes());
+    pictureBox.SetPicture(std::nullopt);
     // Memory freed before but kept by the allocator would hide the peak.
     malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
     const std::int64_t before = StatusKb("VmRSS:");
     state.ResumeTiming();
-    WriteControlPicture(kPicture, png);
+    pictureBox.SetPicture(DecodeForPictureBox(png));
     FormWindow()->repaint();
     state.PauseTiming();
     worstKb = std::max(worstKb, static_cast<double>(StatusKb("VmHWM:") - before));
@@ -109,10 +113,10 @@ void ShowAddress(benchmark::State& state) {
   const std::string address = LongAddress(1 << 20);
   QWidget* window = FormWindow();
   for (auto _ : state) {
-    WriteControlText(kAddress, address);
+    addressBox.SetText(address);
     window->repaint();
     state.PauseTiming();
-    WriteControlText(kAddress, "");
+    addressBox.SetText("");
     window->repaint();
     state.ResumeTiming();
   }
@@ -136,7 +140,7 @@ void ShowPage(benchmark::State& state) {
   const Text page(LongPage(30 << 20));
   for (auto _ : state) {
     CloseWhenShown(state);
-    ShowMessageBox(page);
+    program->ShowMessageBox(page);
     state.ResumeTiming();
   }
 }
@@ -146,8 +150,14 @@ BENCHMARK(ShowPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  InitRuntime();
-  LoadStartWindow(kForm);
+  const auto backend = MakeQtBackend();
+  Program shown(*backend);
+  auto form = shown.Load(kForm);
+  if (!form) return 1;
+  ControlBinder bind(**form);
+  addressBox = bind.Take<EditBox>("address");
+  pictureBox = bind.Take<PictureBox>("picture");
+  program = &shown;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

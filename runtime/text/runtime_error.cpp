@@ -1,23 +1,10 @@
 #include "runtime/text/runtime_error.h"
 
-#include <atomic>
-#include <cstdio>
-#include <cstdlib>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 namespace kavoro {
-
-namespace {
-
-[[noreturn]] void ReportToStderr(const Text& report) {
-  std::fwrite(report.View().data(), 1, report.View().size(), stderr);
-  std::fflush(stderr);
-  std::_Exit(255);
-}
-
-std::atomic<RuntimeErrorReporter> reporter{nullptr};
-
-}  // namespace
 
 Text RuntimeErrorMessage(int code) {
   switch (code) {
@@ -37,15 +24,27 @@ Text RuntimeErrorReport(int code, const Text& message) {
   return report;
 }
 
-void RaiseRuntimeError(int code) { RaiseRuntimeError(code, RuntimeErrorMessage(code)); }
+RuntimeError::RuntimeError(int code, Text message)
+    : code_(code), message_(std::move(message)), report_(RuntimeErrorReport(code_, message_)) {}
 
-void RaiseRuntimeError(int code, const Text& message) {
-  const Text report = RuntimeErrorReport(code, message);
-  if (RuntimeErrorReporter installed = reporter.load()) installed(report);
-  // A reporter must not return; if one does, end the process all the same.
-  ReportToStderr(report);
+void RaiseRuntimeError(int code) { throw RuntimeError(code, RuntimeErrorMessage(code)); }
+
+void RaiseRuntimeError(int code, const Text& message) { throw RuntimeError(code, message); }
+
+RuntimeError AllocationFailure() { return RuntimeError(0, "分配内存失败!"); }
+
+std::optional<RuntimeError> CatchRuntimeError(const std::function<void()>& work) {
+  try {
+    work();
+  } catch (const RuntimeError& error) {
+    return error;
+  } catch (const std::bad_alloc&) {
+    return AllocationFailure();
+  } catch (const std::length_error&) {
+    // A size past what a string or a vector can hold: no heap has it either.
+    return AllocationFailure();
+  }
+  return std::nullopt;
 }
-
-void SetRuntimeErrorReporter(RuntimeErrorReporter installed) { reporter.store(installed); }
 
 }  // namespace kavoro

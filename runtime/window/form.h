@@ -1,6 +1,6 @@
 #pragma once
 // The form description of a window: a plain table that the program keeps as
-// constant data and LoadStartWindow reads. Names and texts are GBK bytes.
+// constant data and Program::Load reads. Names and texts are GBK bytes.
 
 #include <cstdint>
 #include <functional>
@@ -21,7 +21,7 @@ struct ControlForm {
   int top = 0;
   int width = 0;
   int height = 0;
-  std::string_view text;
+  std::string_view text = {};
   bool visible = true;
   bool enabled = true;
   // Edit boxes and push buttons only: whether TAB stops on the control.
@@ -69,7 +69,7 @@ struct KeyEvents {
 // A window with a fixed frame, centred on the screen when it is loaded.
 struct WindowForm {
   std::string_view name;
-  std::string_view caption;
+  std::string_view caption = {};
   int outerWidth = 0;  // including the frame
   int outerHeight = 0;
   bool minimiseBox = true;
@@ -78,21 +78,14 @@ struct WindowForm {
   // Asked when the user closes the window: false keeps it open. Empty
   // closes it without asking.
   std::function<bool()> closing = nullptr;
-  std::span<const ControlForm> controls;  // in control order
-  std::span<const ControlEvents> events;
+  std::span<const ControlForm> controls = {};  // in control order
+  std::span<const ControlEvents> events = {};
   std::span<const KeyEvents> keys = {};
   // The character height in pixels of the default GUI font the form was laid
   // out with: controls without a font of their own take the default face at
   // this height, so that a larger system font cannot clip their texts. 0
   // takes the system's font as it is.
   int guiFontPixelHeight = 0;
-};
-
-// A control as the control services address it: its window's form name and
-// its own form name.
-struct Control {
-  std::string_view window;
-  std::string_view name;
 };
 
 }  // namespace kavoro

@@ -1,47 +1,68 @@
 #include "runtime/window/message_box.h"
 
-#include <QApplication>
-#include <QPointer>
-#include <cstdio>
-#include <utility>
+#include <algorithm>
 
-#include "runtime/window/gbk_conversion.h"
-#include "runtime/window/line_breaks.h"
-#include "runtime/window/message_box_dialog.h"
-#include "runtime/window/shown_text.h"
-#include "runtime/window/window_thread.h"
+#include "runtime/text/utf8.h"
+#include "runtime/window/text_boundary.h"
 
 namespace kavoro {
 
-MessageText MessageTextOf(QString text) {
-  const QString lf = CrLfToLf(std::move(text));
-  return {ShownPart(lf), [lf] { return lf; }};
-}
+namespace {
 
-int AskWithMessageBox(const QString& title, const MessageText& text, int style) {
-  if (!HasWindowThread()) {
-    // No window system yet: the text goes where a user can still read it.
-    std::fprintf(stderr, "%s\n%s\n", title.toLocal8Bit().constData(), text.whole().toLocal8Bit().constData());
-    return kAnsweredOk;
+using B = MessageButton;
+
+void ChooseButtons(int style, MessageBoxPlan& plan) {
+  switch (style & 0xF) {
+    case kMessageBoxOkCancel:
+      plan.choices = {{B::Ok, kAnsweredOk}, {B::Cancel, kAnsweredCancel}};
+      plan.escapeAnswer = kAnsweredCancel;
+      return;
+    case kMessageBoxAbortRetryIgnore:
+      plan.choices = {{B::Abort, kAnsweredAbort}, {B::Retry, kAnsweredRetry}, {B::Ignore, kAnsweredIgnore}};
+      return;
+    case kMessageBoxYesNoCancel:
+      plan.choices = {{B::Yes, kAnsweredYes}, {B::No, kAnsweredNo}, {B::Cancel, kAnsweredCancel}};
+      plan.escapeAnswer = kAnsweredCancel;
+      return;
+    case kMessageBoxYesNo:
+      plan.choices = {{B::Yes, kAnsweredYes}, {B::No, kAnsweredNo}};
+      return;
+    case kMessageBoxRetryCancel:
+      plan.choices = {{B::Retry, kAnsweredRetry}, {B::Cancel, kAnsweredCancel}};
+      plan.escapeAnswer = kAnsweredCancel;
+      return;
+    default:
+      plan.choices = {{B::Ok, kAnsweredOk}};
+      plan.escapeAnswer = kAnsweredOk;
   }
-  int answer = kAnsweredOk;
-  RunOnWindowThread([&] {
-    QPointer<QWidget> active = QApplication::activeWindow();
-    MessageBoxDialog box(title, text, style);
-    box.exec();
-    answer = box.Answer();
-    // The window that was active before the box becomes active again, as the
-    // user expects, whether or not a window manager sees to it.
-    if (active && active->isVisible()) active->activateWindow();
-  });
-  return answer;
 }
 
-int ShowMessageBox(const Text& text, int style, const std::optional<Text>& title) {
-  // The caller waits for the answer, so its text outlives the box.
-  const std::string_view gbk = text.View();
-  return AskWithMessageBox(title ? GbkToQString(title->View()) : QStringLiteral("信息："),
-                           {ShownPartOfGbk(gbk), [gbk] { return CrLfToLf(GbkToQString(gbk)); }}, style);
+MessageIcon IconOfStyle(int style) {
+  switch (style & 0xF0) {
+    case kMessageBoxIconStop:
+      return MessageIcon::Stop;
+    case kMessageBoxIconQuestion:
+      return MessageIcon::Question;
+    case kMessageBoxIconExclamation:
+      return MessageIcon::Exclamation;
+    case kMessageBoxIconInformation:
+      return MessageIcon::Information;
+    default:
+      return MessageIcon::None;
+  }
+}
+
+}  // namespace
+
+MessageBoxPlan PlanMessageBox(const Text& text, int style, const std::optional<Text>& title) {
+  MessageBoxPlan plan;
+  plan.title = title ? Utf8FromGbk(title->View()) : std::string("信息：");
+  plan.shown = ShownPartOfGbk(text.View());
+  plan.whole = [gbk = text.View()] { return CrLfToLf(Utf8FromGbk(gbk)); };
+  plan.icon = IconOfStyle(style);
+  ChooseButtons(style, plan);
+  plan.defaultChoice = std::min<std::size_t>((style >> 8) & 0xF, plan.choices.size() - 1);
+  return plan;
 }
 
 }  // namespace kavoro

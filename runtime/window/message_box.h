@@ -1,9 +1,10 @@
 #pragma once
-// Modal message boxes.
+// Message boxes: the style flags a box is asked with, and what they decide.
 
 #include <optional>
 
 #include "runtime/text/text.h"
+#include "runtime/window/backend.h"
 
 namespace kavoro {
 
@@ -30,12 +31,12 @@ inline constexpr int kAnsweredIgnore = 4;
 inline constexpr int kAnsweredYes = 5;
 inline constexpr int kAnsweredNo = 6;
 
-// Shows a box that keeps every window of the program from input until the
-// user closes it, and returns the button that closed it. The title defaults
-// to "信息：". A text taller than the screen scrolls inside the box; one too
-// long to lay out quickly shows cut, and Ctrl+C copies the whole. Called
-// on another thread, the box is shown by the window's thread and the caller
-// waits for the answer.
-int ShowMessageBox(const Text& text, int style = 0, const std::optional<Text>& title = std::nullopt);
+// The box for a GBK text with CR LF breaks: the title defaults to "信息：";
+// the buttons, their answers, the default button, the icon and the answer
+// of Esc and the close box (Cancel where there is one, OK for a box with
+// only OK, none otherwise) follow the style. The plan reads the whole text
+// only when asked, from `text`, which outlives it: a page of megabytes is
+// neither copied nor converted to be shown.
+MessageBoxPlan PlanMessageBox(const Text& text, int style, const std::optional<Text>& title);
 
 }  // namespace kavoro

@@ -1,102 +1,92 @@
 #include "runtime/window/program.h"
 
-#include <QApplication>
-#include <QLibraryInfo>
-#include <QTranslator>
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
 
-#include "runtime/text/runtime_error.h"
-#include "runtime/window/allocation.h"
-#include "runtime/window/error_count.h"
-#include "runtime/window/exit_routines.h"
-#include "runtime/window/form_window.h"
-#include "runtime/window/message_loop.h"
-#include "runtime/window/picture_box.h"
-#include "runtime/window/runtime_error_box.h"
-#include "runtime/window/window_errors.h"
-#include "runtime/window/window_registry.h"
-#include "runtime/window/window_thread.h"
+#include "runtime/text/utf8.h"
+#include "runtime/window/control_colours.h"
+#include "runtime/window/focus_rule.h"
+#include "runtime/window/form_check.h"
+#include "runtime/window/message_box.h"
+#include "runtime/window/text_boundary.h"
 
 namespace kavoro {
 
 namespace {
 
-std::atomic<bool> loopStarted{false};
-
-// The toolkit ends the process on its own when it cannot reach the window
-// system; the program reports that as a window that could not be loaded.
-QtMessageHandler defaultMessageHandler = nullptr;
-void ReportFatalMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  if (type == QtFatalMsg) {
-    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
-    RaiseWindowLoadFailure();
+WindowPlan PlanWindow(const WindowForm& form) {
+  WindowPlan plan;
+  plan.form = &form;
+  plan.caption = Utf8FromGbk(form.caption);
+  plan.face = kClassicFace;
+  for (const ControlForm& control : form.controls) {
+    ControlPlan& shown = plan.controls.emplace_back();
+    shown.form = &control;
+    shown.text = ToControlText(control.text, control);
+    shown.accessibleName = Utf8FromGbk(control.accessibleName);
+    shown.accessibleDescription = Utf8FromGbk(control.accessibleDescription);
+    if (!control.caption.empty()) shown.caption = ControlIndex(form, control.caption);
+    const ControlColours colours = ColoursOf(control);
+    shown.textColour = colours.text;
+    shown.background = colours.background;
   }
-  defaultMessageHandler(type, context, message);
-}
-
-// The window speaks Chinese, so Qt's own texts (the buttons of a message
-// box, a text box's context menu) do too, whatever the system's locale.
-void LoadToolkitTranslation() {
-  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-  auto* translator = new QTranslator(QCoreApplication::instance());
-  if (translator->load(QStringLiteral("qtbase_zh_CN"), folder)) {
-    QCoreApplication::installTranslator(translator);
-  } else {
-    std::fprintf(stderr, "kavoro: Qt's Chinese texts (qtbase_zh_CN.qm) are not in %s; Qt's buttons stay in English\n",
-                 folder.toLocal8Bit().constData());
-  }
+  plan.tabChain = TabChain(form);
+  return plan;
 }
 
 }  // namespace
 
-void InitRuntime() {
-  if (HasWindowThread()) return;
-  ReserveMemoryForReports();
-  SetRuntimeErrorReporter(ReportRuntimeError);
-  // The toolkit is given none of the command line: the program reads its
-  // own options before it starts the runtime.
-  static int argc = 1;
-  static char name[] = "kavoro";
-  static char* argv[] = {name, nullptr};
-  defaultMessageHandler = qInstallMessageHandler(ReportFatalMessage);
-  // Lives until the process ends: threads that outlive the window may still
-  // hand work over to it.
-  new QApplication(argc, argv);
-  qInstallMessageHandler(defaultMessageHandler);
-  MarkWindowThread();
-  QApplication::setQuitOnLastWindowClosed(false);
-  QAccessible::installFactory(PictureBoxAccessible);
-  // The name of the desktop entry (desktop/com.kavoro.kavoro.desktop): under
-  // Wayland it is the windows' app_id, by which the desktop finds the
-  // entry's name and icon.
-  QGuiApplication::setDesktopFileName(QStringLiteral("com.kavoro.kavoro"));
-  LoadToolkitTranslation();
+std::expected<std::unique_ptr<LoadedForm>, FormError> Program::Load(const WindowForm& form) {
+  if (auto fault = CheckForm(form)) return std::unexpected(std::move(*fault));
+  std::unique_ptr<LoadedForm> loaded(new LoadedForm(*this, form));
+  std::string why;
+  loaded->window_ = backend_.CreateWindow(PlanWindow(form), *loaded, why);
+  if (!loaded->window_) return std::unexpected(FormError{FormErrorCode::WindowSystem, {}, why});
+  // Chosen before the window shows, so that the first activation finds it.
+  if (const auto first = loaded->focus_.FirstFocusControl(loaded->State())) loaded->window_->Focus(*first, false);
+  loaded->window_->Show();
+  loaded->open_ = true;
+  ++windowsOpen_;
+  if (form.created) Deliver(form.created);
+  return loaded;
 }
 
-void RunMessageLoop() {
-  loopStarted = true;
-  if (!AnyWindowLoaded()) return;
-  QApplication::exec();
+int Program::Run() {
+  if (stopped_) return kRuntimeErrorStatus;
+  if (windowsOpen_ == 0) return 0;
+  running_ = true;
+  const int status = backend_.Run();
+  running_ = false;
+  return stopped_ ? kRuntimeErrorStatus : status;
 }
 
-void EndMessageLoopIfStarted() {
-  if (loopStarted) QCoreApplication::quit();
+void Program::WindowClosed() {
+  --windowsOpen_;
+  if (windowsOpen_ == 0 && running_ && !stopped_) backend_.Quit(0);
 }
 
-void EndProgram(int exitCode) {
-  if (HasWindowThread() && !IsWindowThread()) {
-    PostToWindowThread([exitCode] { EndProgram(exitCode); });
-    WaitForTheEnd();
-  }
-  RaiseErrorCount();
-  RunExitRoutines();
-  for (FormWindow* window : ReleaseWindows()) delete window;
-  // Threads that still run end with the process, without the static
-  // destructors pulling their data away under them.
-  std::fflush(nullptr);
-  std::_Exit(exitCode);
+void Program::Deliver(const std::function<void()>& routine) {
+  if (!routine || stopped_) return;
+  if (auto error = CatchRuntimeError(routine)) Report(*error);
 }
+
+void Program::Report(const RuntimeError& error) {
+  if (stopped_) return;  // the first error is the one reported
+  stopped_ = true;
+  const std::string report = Utf8FromGbk(error.Report().View());
+  std::fwrite(report.data(), 1, report.size(), stderr);
+  std::fflush(stderr);
+  MessageBoxPlan box = PlanMessageBox(error.Report(), kMessageBoxIconStop, std::nullopt);
+  box.title = "错误";
+  backend_.ShowMessageBox(box);
+  if (running_) backend_.Quit(kRuntimeErrorStatus);
+}
+
+int Program::ShowMessageBox(const Text& text, int style, const std::optional<Text>& title) {
+  return backend_.ShowMessageBox(PlanMessageBox(text, style, title));
+}
+
+void Program::CopyToClipboard(const Text& text) { backend_.CopyToClipboard(Utf8FromGbk(text.View())); }
+
+bool Program::OpenAddress(const Text& address) { return backend_.OpenAddress(Utf8FromGbk(address.View())); }
 
 }  // namespace kavoro

@@ -13,7 +13,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "x_session.h"
@@ -65,14 +64,13 @@ TEST(KavoroOnAnXServer, ClosingWhileRefreshesWaitOnASilentServiceEndsAtOnceWith0
   ASSERT_TRUE(window);
 
   // Into the download-ID box and out again, three times: three refreshes, the
-  // first waiting on the service, the others queued behind it.
+  // first waiting on the service, the others queued behind it. The X server
+  // hands the clicks to the program in order, whenever it takes them.
   const std::string click = "DISPLAY=" + session->Display() + " xdotool mousemove --window " +
                             std::to_string(*window) + " ";
   for (int i = 0; i < 3; ++i) {
     ASSERT_EQ(std::system((click + "128 22 click 1").c_str()), 0);
-    std::this_thread::sleep_for(200ms);
     ASSERT_EQ(std::system((click + "160 79 click 1").c_str()), 0);
-    std::this_thread::sleep_for(200ms);
   }
   const std::vector<int> connections = AcceptConnections(listener, 1, 10s);
   ASSERT_EQ(connections.size(), 1u) << "the first refresh reached the service";

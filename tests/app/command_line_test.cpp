@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -145,7 +147,10 @@ TEST(CommandLine, HelpAndVersionAreAnsweredAndEndWithTheirStatus) {
     SCOPED_TRACE(c.argv.back());
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    const int status = KavoroMain(static_cast<int>(c.argv.size()), c.argv.data(), "kavoro.com", "www.kavoro.com");
+    const int status = KavoroMain(static_cast<int>(c.argv.size()), c.argv.data(), "kavoro.com", "www.kavoro.com",
+                                  []() -> std::unique_ptr<WindowBackend> {
+                                    throw std::logic_error("a window for a command line that only prints");
+                                  });
     const std::string out = testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, c.status);

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -224,11 +223,10 @@ TEST(KavoroOnAnXServer, ClosingDuringAStalledDownloadAsksAndYesEndsTheProgramAtO
   // end on its own: the cancel woke it.
   EXPECT_EQ(WaitForExit(program, 15s), 0);
   EXPECT_TRUE(std::filesystem::exists(part)) << "the .part is kept";
-  std::vector<std::string> files;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry.path().filename());
-  std::sort(files.begin(), files.end());
+  std::set<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) files.insert(entry.path().filename());
   const std::string name = part.filename();
-  EXPECT_EQ(files, (std::vector<std::string>{name, name + ".resume"})) << "nothing but the .part and its version";
+  EXPECT_EQ(files, (std::set<std::string>{name, name + ".resume"})) << "nothing but the .part and its sidecar";
   std::filesystem::remove_all(folder);
 }
 

@@ -1,142 +1,121 @@
-// MainWindow as the user meets it, on Qt's offscreen platform. The controls
-// are found by their names, as the window services name their widgets.
-
-// MainWindow as the user meets it, on Qt's offscreen platform, bound to a
-// session with a stand-in of the service on a free port. The controls are
-// found by their names, as the window services name their widgets.
+// MainWindow as the user meets it, bound to a session with a stand-in of the
+// service on a free port, played through the window backend's test driver:
+// no toolkit here, so that the same tests serve every backend.
 
 #include "app/main_window.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <QApplication>
-#include <QClipboard>
-#include <QDesktopServices>
-#include <QIcon>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMenu>
-#include <QMimeData>
-#include <QPlainTextEdit>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QScreen>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QTimer>
-#include <QUrl>
-#include <QWindow>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <functional>
-#include <thread>
+#include <iterator>
 #include <memory>
+#include <set>
+#include <thread>
 
+#include "workflow/outcome_messages.h"
 #include "app/help_text.h"
 #include "app/start_program.h"
-#include "workflow/error_reasons.h"
-#include "workflow/outcome_messages.h"
 #include "http/network_module.h"
-#include "tests/support/raw_http_server.h"
 #include "runtime/picture/picture.h"
-#include "runtime/window/busy_window.h"
-#include "runtime/window/gbk_conversion.h"
 #include "runtime/window/picture_box.h"
-#include "runtime/window/program.h"
+#include "tests/support/raw_http_server.h"
 #include "tools/standin/standin_server.h"
-#include "window_testing.h"
+#include "window_driver.h"
 #include "workflow/service_session.h"
 
 using namespace kavoro;
 
-// Stands in for the desktop's handler of http addresses.
-class AddressCatcher : public QObject {
-  Q_OBJECT
-
- public:
-  QList<QUrl> opened;
-
- public slots:
-  void Open(const QUrl& url) { opened.push_back(url); }
-};
-
 namespace {
 
 using namespace std::chrono_literals;
-using namespace kavoro;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::StartsWith;
 
 constexpr char kDownloadId[] = "aeea4f9608859d09";
 
-// Counts the times a control receives the keyboard focus.
-class FocusCounter : public QObject {
- public:
-  explicit FocusCounter(QString control) : control_(std::move(control)) {}
-  int count = 0;
+// The controls by their form names.
+constexpr char kSignature[] = "标签4";
+constexpr char kHelp[] = "标签3";
+constexpr char kIdCaption[] = "标签2";
+constexpr char kIdBox[] = "编辑框3";
+constexpr char kAddressBox[] = "编辑框2";
+constexpr char kRefresh[] = "标签1";
+constexpr char kCodeBox[] = "编辑框1";
+constexpr char kPicture[] = "图片框1";
+constexpr char kResolve[] = "按钮1";
+constexpr char kCopy[] = "按钮2";
+constexpr char kOpen[] = "按钮3";
+constexpr char kDownload[] = "按钮4";
+constexpr char kProgress[] = "进度条1";
+constexpr char kCancel[] = "按钮5";
+constexpr char kStatus[] = "标签5";
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::FocusIn && watched->objectName() == control_) ++count;
-    return false;
+// A folder of the test's own, removed with it.
+class TemporaryFolder {
+ public:
+  TemporaryFolder() {
+    char name[] = "/tmp/kavoro-window-test.XXXXXX";
+    path_ = mkdtemp(name) ? name : "";
   }
+  ~TemporaryFolder() { std::filesystem::remove_all(path_); }
+  const std::string& Path() const { return path_; }
 
  private:
-  QString control_;
+  std::string path_;
 };
 
-class MainWindowTest : public FormTest {
- protected:
-  static void SetUpTestSuite() {
-    FormTest::SetUpTestSuite();
-    standin = std::make_unique<Standin>();
+// The threads of this process, by id and name.
+std::set<std::string> Threads() {
+  std::set<std::string> threads;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(entry.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    threads.insert(entry.path().filename().string() + " " + name);
   }
+  return threads;
+}
+
+class MainWindowTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { standin = std::make_unique<Standin>(); }
   static void TearDownTestSuite() { standin.reset(); }
 
   void SetUp() override {
     standin->SetBehaviour({});
     standin->ClearRequests();
     const std::string port = std::to_string(standin->Port());
-    session_ = std::make_unique<ServiceSession>(Text("127.0.0.1:" + port), Text("localhost:" + port),
-                                                net::MakeHttpClient);
-    ASSERT_TRUE(downloadFolder_.isValid());
-    mainWindow_ = std::make_unique<MainWindow>(*session_, Folder());
-    QApplication::instance()->installEventFilter(&idBoxFocus_);
-    LoadStartWindow(mainWindow_->Form());
-    window_ = FindFormWindow("MainWindow");
-    ASSERT_NE(window_, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
+    Open(Text("127.0.0.1:" + port), Text("localhost:" + port), net::MakeHttpClient);
   }
   void TearDown() override {
     // A download a test left running would make the closing ask.
-    mainWindow_->StopDownload();
-    Settle();
-    QApplication::instance()->removeEventFilter(&idBoxFocus_);
-    FormTest::TearDown();
     mainWindow_.reset();
     session_.reset();
   }
 
-  QWidget* Control(const char* name) { return FindControl("MainWindow", QString::fromUtf8(name)); }
-  QLineEdit* IdBox() { return qobject_cast<QLineEdit*>(Control("编辑框3")); }
-  QLineEdit* CodeBox() { return qobject_cast<QLineEdit*>(Control("编辑框1")); }
-  QPlainTextEdit* AddressBox() { return qobject_cast<QPlainTextEdit*>(Control("编辑框2")); }
-  // The controls the focus visits from `start` on, TAB after TAB.
-  static QStringList TabWalkFrom(QWidget* start, int visits) {
-    start->setFocus();
-    QStringList visited;
-    for (int i = 0; i < visits; ++i) {
-      visited.push_back(QApplication::focusWidget()->objectName());
-      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    }
-    return visited;
+  // A window over a session of its own, loaded and active.
+  void Open(Text host, Text wwwHost, ClientMaker makeClient, std::string folder = "") {
+    mainWindow_.reset();
+    session_ = std::make_unique<ServiceSession>(std::move(host), std::move(wwwHost), std::move(makeClient));
+    mainWindow_ = std::make_unique<MainWindow>(program_, *session_, folder.empty() ? Folder() : folder);
+    const auto loaded = mainWindow_->Load();
+    ASSERT_TRUE(loaded.has_value()) << loaded.error().detail;
+    ASSERT_TRUE(window_->Activate());
   }
-  QPushButton* Button() { return qobject_cast<QPushButton*>(Control("按钮1")); }
-  PictureBox* CaptchaBox() { return dynamic_cast<PictureBox*>(Control("图片框1")); }
 
   // Waits until the session's work is done and its results have been shown,
   // including the work that those results start (a refresh after a
@@ -144,16 +123,15 @@ class MainWindowTest : public FormTest {
   void Settle() {
     for (int round = 0; round < 3; ++round) {
       mainWindow_->WaitForSessionWork();
-      QCoreApplication::sendPostedEvents();
-      QCoreApplication::processEvents();
+      window_->HandlePendingEvents();
     }
   }
 
-  // The next message box is answered with OK; its text lands in `messages`.
+  // The next message box is answered with OK; its text lands in `messages_`.
   void AnswerNextMessageBox() {
-    WhenMessageBoxShows([this](MessageBoxDialog& box) {
-      messages.push_back(box.ShownText());
-      box.Buttons().first()->click();
+    window_->WhenMessageBoxShows([this](const ShownMessageBox& box) {
+      messages_.push_back(box.text);
+      return MessageBoxAction{};
     });
   }
 
@@ -169,48 +147,41 @@ class MainWindowTest : public FormTest {
 
   // A refresh by a press on the picture, then the code it shows typed as a
   // user would.
-  void RefreshAndTypeTheCode(const QString& downloadId) {
-    QTest::mousePress(CaptchaBox(), Qt::LeftButton);
+  void RefreshAndTypeTheCode(const std::string& downloadId) {
+    window_->Press(kPicture);
     Settle();
-    IdBox()->setText(downloadId);
-    CodeBox()->setText(QString::fromStdString(standin->CurrentCode(CurrentSession())));
+    window_->Paste(kIdBox, downloadId);
+    window_->Paste(kCodeBox, standin->CurrentCode(CurrentSession()));
   }
 
   // The picture the box shows is the one the stand-in served to the session
   // whose cookies the jar holds.
-  ::testing::AssertionResult ShowsTheCaptchaOfTheJar() {
+  testing::AssertionResult ShowsTheCaptchaOfTheJar() {
     const std::string captcha = standin->CaptchaOf(CurrentSession());
     const auto expected = DecodePicture(reinterpret_cast<const std::uint8_t*>(captcha.data()), captcha.size());
-    if (!expected) return ::testing::AssertionFailure() << "the jar's session has no captcha";
-    if (!CaptchaBox()->HasPicture()) return ::testing::AssertionFailure() << "no picture shown";
-    if (CaptchaBox()->CurrentPicture()->frames.at(0) != ToScreenPicture(*expected)->frames.at(0)) {
-      return ::testing::AssertionFailure() << "the picture shown belongs to another session";
+    if (!expected) return testing::AssertionFailure() << "the jar's session has no captcha";
+    const auto shown = window_->ShownFrame(kPicture);
+    if (!shown) return testing::AssertionFailure() << "no picture shown";
+    if (shown->pixels != expected->frames.at(0).pixels) {
+      return testing::AssertionFailure() << "the picture shown belongs to another session";
     }
-    return ::testing::AssertionSuccess();
+    return testing::AssertionSuccess();
   }
 
-  std::string Folder() const { return downloadFolder_.path().toStdString(); }
-  QPushButton* NamedButton(const char* name) { return qobject_cast<QPushButton*>(Control(name)); }
-  QPushButton* CopyButton() { return NamedButton("按钮2"); }
-  QPushButton* DownloadButton() { return NamedButton("按钮4"); }
-  QPushButton* CancelButton() { return NamedButton("按钮5"); }
-  QProgressBar* ProgressBar() { return qobject_cast<QProgressBar*>(Control("进度条1")); }
-  QLabel* StatusLabel() { return qobject_cast<QLabel*>(Control("标签5")); }
+  std::string Folder() const { return downloadFolder_.Path(); }
+  std::string Address() const { return standin->DirectAddress("127.0.0.1:" + std::to_string(standin->Port()), kDownloadId); }
 
   // The right code for the ID, and the address it gives.
   std::string ResolveAnAddress() {
     RefreshAndTypeTheCode(kDownloadId);
-    Button()->click();
+    window_->Click(kResolve);
     Settle();
-    return AddressBox()->toPlainText().toStdString();
+    return window_->Text(kAddressBox);
   }
 
-  // Generous: a bound on a wait that must end, not a speed.
-  bool WaitForDownloadToEnd() {
-    return QTest::qWaitFor([&] { return DownloadButton()->isEnabled(); }, 60000);
-  }
+  bool WaitForDownloadToEnd() { return window_->WaitFor([&] { return window_->IsEnabled(kDownload); }); }
   bool WaitForProgressShown() {
-    return QTest::qWaitFor([&] { return StatusLabel()->text().contains(" / "); }, 60000);
+    return window_->WaitFor([&] { return window_->Text(kStatus).find(" / ") != std::string::npos; });
   }
 
   static std::string FileContents(const std::string& path) {
@@ -232,174 +203,98 @@ class MainWindowTest : public FormTest {
   }
 
   static std::unique_ptr<Standin> standin;
-  QTemporaryDir downloadFolder_;
+  TemporaryFolder downloadFolder_;
+  Program program_{TestBackend()};
   std::unique_ptr<ServiceSession> session_;
   std::unique_ptr<MainWindow> mainWindow_;
-  FocusCounter idBoxFocus_{QString::fromUtf8("编辑框3")};
-  QWidget* window_ = nullptr;
-  QStringList messages;
+  std::unique_ptr<WindowDriver> window_ = DriveWindow("MainWindow");
+  std::vector<std::string> messages_;
 };
 
 std::unique_ptr<Standin> MainWindowTest::standin;
 
-TEST_F(MainWindowTest, IsAFixedCentredWindowOfTheGivenOuterSize) {
-  EXPECT_EQ(window_->windowTitle(), QString::fromUtf8("kavoro取下载地址"));
-  const QRect screen = QGuiApplication::primaryScreen()->geometry();
-  EXPECT_EQ(window_->frameGeometry(),
-            QRect((screen.width() - 322) / 2, (screen.height() - 399) / 2, 322, 399));
-  EXPECT_EQ(window_->minimumSize(), window_->maximumSize());
-  const Qt::WindowFlags flags = window_->windowFlags();
-  EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
-  EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
-  EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
-  EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
-  EXPECT_EQ(window_->palette().color(QPalette::Window), window_->palette().color(QPalette::Button));
-}
-
-TEST_F(MainWindowTest, CarriesTheProgramIconInEverySizeItIsDrawnIn) {
-  const QIcon icon = window_->windowIcon();
-  ASSERT_FALSE(icon.isNull());
-  const QList<QSize> sizes = icon.availableSizes();
-  for (int size : {16, 24, 32, 48, 64}) {
-    SCOPED_TRACE(size);
-    EXPECT_TRUE(sizes.contains(QSize(size, size)));
-  }
-}
-
-TEST_F(MainWindowTest, ControlsStandWhereTheFormPutsThemWithTheirTextsAndFonts) {
-  struct Expected {
-    const char* name;
-    const char* kind;
-    QRect geometry;
+TEST_F(MainWindowTest, StartsWithItsTextsAndTheFocusOnTheButtonAndNoCaptchaFetched) {
+  const struct {
+    const char* control;
     const char* text;
-    int fontPixels;  // 12: the default GUI font the window was laid out for
-    bool underline;
-    bool red;
-    Qt::CursorShape cursor;
-    bool tabStop;
-    // The download's controls wait for an address, or for a download.
-    bool shown = true;
-    bool enabled = true;
-    const char* accessibleName = "";
+    bool visible;
+    bool enabled;
   } controls[] = {
-      {"标签4", "QLabel", {92, 288, 136, 16}, "kavoro取下载地址 1.0.0", 12, false, false, Qt::ArrowCursor, false},
-      {"标签3", "QLabel", {80, 40, 88, 16}, "什么是下载ID？", 12, true, true, Qt::PointingHandCursor, false},
-      {"标签2", "QLabel", {8, 16, 40, 16}, "下载ID", 12, false, false, Qt::ArrowCursor, false},
-      {"编辑框3", "QLineEdit", {51, 10, 155, 25}, "", 12, false, false, Qt::IBeamCursor, true},
-      {"编辑框2", "QPlainTextEdit", {5, 172, 224, 112}, "", 12, false, false, Qt::IBeamCursor, true},
-      {"标签1", "QLabel", {20, 99, 68, 19}, "刷新验证码", 12, true, false, Qt::PointingHandCursor, false},
-      {"编辑框1", "QLineEdit", {117, 63, 86, 32}, "", 19, false, false, Qt::IBeamCursor, true},
-      {"图片框1", "PictureBox", {19, 64, 85, 34}, "", 12, false, false, Qt::PointingHandCursor, false},
-      {"按钮1", "QPushButton", {16, 128, 192, 40}, "获取下载地址", 12, false, false, Qt::ArrowCursor, true},
-      {"按钮2", "QPushButton", {236, 172, 72, 25}, "复制", 12, false, false, Qt::ArrowCursor, true, true, false,
-       "复制下载地址"},
-      {"按钮3", "QPushButton", {236, 201, 72, 25}, "打开", 12, false, false, Qt::ArrowCursor, true, true, false,
-       "打开下载地址"},
-      {"按钮4", "QPushButton", {236, 230, 72, 25}, "下载", 12, false, false, Qt::ArrowCursor, true, true, false,
-       "下载文件"},
-      {"进度条1", "QProgressBar", {5, 310, 224, 18}, "", 12, false, false, Qt::ArrowCursor, false, false, true,
-       "下载进度"},
-      {"按钮5", "QPushButton", {236, 307, 72, 24}, "取消", 12, false, false, Qt::ArrowCursor, true, false, true,
-       "取消下载"},
-      {"标签5", "QLabel", {5, 334, 303, 30}, "", 12, false, false, Qt::ArrowCursor, false},
+      {kSignature, "kavoro取下载地址 1.0.0", true, true},
+      {kHelp, "什么是下载ID？", true, true},
+      {kIdCaption, "下载ID", true, true},
+      {kIdBox, "", true, true},
+      {kAddressBox, "", true, true},
+      {kRefresh, "刷新验证码", true, true},
+      {kCodeBox, "", true, true},
+      {kResolve, "获取下载地址", true, true},
+      // The download's controls wait for an address, or for a download.
+      {kCopy, "复制", true, false},
+      {kOpen, "打开", true, false},
+      {kDownload, "下载", true, false},
+      {kProgress, "", false, true},
+      {kCancel, "取消", false, true},
+      {kStatus, "", true, true},
   };
-  const QList<QWidget*> children = window_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-  ASSERT_EQ(children.size(), std::size(controls));
-  const QFont defaultFont = QApplication::font();
-  for (std::size_t i = 0; i < std::size(controls); ++i) {
-    const Expected& c = controls[i];
-    SCOPED_TRACE(c.name);
-    QWidget* control = Control(c.name);
-    ASSERT_NE(control, nullptr);
-    EXPECT_EQ(children[static_cast<qsizetype>(i)], control) << "control order";
-    EXPECT_TRUE(std::string_view(c.kind) == "PictureBox" ? dynamic_cast<PictureBox*>(control) != nullptr
-                                                         : control->inherits(c.kind));
-    EXPECT_EQ(control->geometry(), c.geometry);
-    EXPECT_EQ(control->isVisible(), c.shown);
-    EXPECT_EQ(control->isEnabled(), c.enabled);
-    if (*c.accessibleName) {
-      EXPECT_EQ(control->accessibleName(), QString::fromUtf8(c.accessibleName));
+  for (const auto& c : controls) {
+    SCOPED_TRACE(c.control);
+    if (std::string_view(c.control) != kProgress) {
+      EXPECT_EQ(window_->Text(c.control), c.text);
     }
-    QString text;
-    if (auto* label = qobject_cast<QLabel*>(control)) text = label->text();
-    if (auto* line = qobject_cast<QLineEdit*>(control)) text = line->text();
-    if (auto* lines = qobject_cast<QPlainTextEdit*>(control)) text = lines->toPlainText();
-    if (auto* button = qobject_cast<QPushButton*>(control)) text = button->text();
-    EXPECT_EQ(text, QString::fromUtf8(c.text));
-    const QFont font = control->font();
-    EXPECT_EQ(font.pixelSize(), c.fontPixels);
-    EXPECT_EQ(font.family(), defaultFont.family());
-    EXPECT_EQ(font.weight(), QFont::Normal);
-    EXPECT_EQ(font.underline(), c.underline);
-    EXPECT_EQ(control->palette().color(QPalette::WindowText), c.red ? QColor(255, 0, 0) : QColor(0, 0, 0));
-    // The edit boxes' I-beam is shown over their text area.
-    QWidget* pointed = qobject_cast<QPlainTextEdit*>(control) ? qobject_cast<QPlainTextEdit*>(control)->viewport()
-                                                              : control;
-    EXPECT_EQ(pointed->cursor().shape(), c.cursor);
-    EXPECT_EQ(bool(control->focusPolicy() & Qt::TabFocus), c.tabStop);
+    EXPECT_EQ(window_->IsVisible(c.control), c.visible);
+    EXPECT_EQ(window_->IsEnabled(c.control), c.enabled);
   }
-  auto* address = qobject_cast<QPlainTextEdit*>(Control("编辑框2"));
-  EXPECT_EQ(address->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-  EXPECT_EQ(address->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-  EXPECT_EQ(address->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-  EXPECT_FALSE(address->isReadOnly());
-  EXPECT_FALSE(qobject_cast<QLineEdit*>(Control("编辑框3"))->isReadOnly());
-  EXPECT_FALSE(qobject_cast<QPushButton*>(Control("按钮1"))->isDefault());
-  EXPECT_FALSE(dynamic_cast<PictureBox*>(Control("图片框1"))->HasPicture());
-}
-
-TEST_F(MainWindowTest, StartsWithTheFocusOnTheButtonAndNothingInTheIdBox) {
-  EXPECT_EQ(QApplication::focusWidget(), Control("按钮1"));
-  EXPECT_EQ(idBoxFocus_.count, 0);
+  EXPECT_FALSE(window_->ShownFrame(kPicture).has_value());
+  EXPECT_EQ(window_->Focused(), kResolve);
+  Settle();
+  EXPECT_TRUE(standin->Requests().empty());
 }
 
 TEST_F(MainWindowTest, APressOnTheHelpLabelShowsTheHelpWhileTheWindowWaits) {
-  const QPoint idBox = Control("编辑框3")->geometry().center();
-  bool shown = false;
-  WhenMessageBoxShows([&](MessageBoxDialog& box) {
-    shown = true;
-    EXPECT_EQ(box.windowTitle(), QString::fromUtf8("信息："));
-    EXPECT_EQ(box.ShownText(), QString::fromUtf8("下载ID：\n  假如kavoro网盘页面的地址是http://127.0.0.1:") +
-                                   QString::number(standin->Port()) +
-                                   "/file/aeea4f9608859d09.html\n" + QString::fromUtf8("那么下载ID就为 aeea4f9608859d09"));
-    EXPECT_EQ(box.Buttons().size(), 1);
-    EXPECT_EQ(box.Icon(), QStyle::SP_CustomBase);
-    // A click into the ID box through the window system changes nothing.
-    QTest::mouseClick(window_->windowHandle(), Qt::LeftButton, {}, idBox);
-    EXPECT_EQ(idBoxFocus_.count, 0);
-    box.Buttons().first()->click();
+  ShownMessageBox help;
+  window_->WhenMessageBoxShows([&](const ShownMessageBox& box) {
+    help = box;
+    // A click into the ID box changes nothing while the box is open.
+    window_->Click(kIdBox);
+    return MessageBoxAction{};
   });
-  QTest::mousePress(Control("标签3"), Qt::LeftButton);
-  EXPECT_TRUE(shown);
-  QTRY_COMPARE(QApplication::focusWidget(), Control("按钮1"));
-  EXPECT_EQ(idBoxFocus_.count, 0);
+  window_->Press(kHelp);
+  EXPECT_EQ(help.title, "信息：");
+  EXPECT_EQ(help.text, "下载ID：\n  假如kavoro网盘页面的地址是http://127.0.0.1:" + std::to_string(standin->Port()) +
+                           "/file/aeea4f9608859d09.html\n那么下载ID就为 aeea4f9608859d09");
+  EXPECT_THAT(help.buttons, ElementsAre(MessageButton::Ok));
+  EXPECT_EQ(help.icon, MessageIcon::None);
+  ASSERT_TRUE(window_->WaitFor([&] { return window_->Focused() == kResolve; }));
+  Settle();
+  EXPECT_TRUE(standin->Requests().empty()) << "the ID box never had the focus";
 }
 
 TEST_F(MainWindowTest, OtherLabelsAndTheAddressBoxStartNothing) {
-  for (const char* name : {"标签2", "标签4", "编辑框2"}) {
+  for (const char* name : {kIdCaption, kSignature, kAddressBox, kStatus}) {
     SCOPED_TRACE(name);
-    QTest::mouseClick(Control(name), Qt::LeftButton);
-    QTest::qWait(10);
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    window_->Click(name);
+    window_->HandlePendingEvents();
+    EXPECT_FALSE(window_->IsMessageBoxShown());
   }
+  Settle();
+  EXPECT_TRUE(standin->Requests().empty());
 }
 
-TEST_F(MainWindowTest, TheRightCodeShowsTheAddressAndEmptiesTheInputs) {
-  RefreshAndTypeTheCode(QString::fromUtf8(" \u3000") + kDownloadId + " ");
-  AddressBox()->setPlainText("an earlier address");
+TEST_F(MainWindowTest, TheRightCodeShowsTheAddressFocusedAndSelectedAndEmptiesTheInputs) {
+  RefreshAndTypeTheCode(" \u3000" + std::string(kDownloadId) + " ");
+  window_->Paste(kAddressBox, "an earlier address");
 
-  Button()->click();
+  window_->Click(kResolve);
   Settle();
 
-  EXPECT_EQ(AddressBox()->toPlainText().toStdString(),
-            standin->DirectAddress("127.0.0.1:" + std::to_string(standin->Port()), kDownloadId));
-  EXPECT_EQ(IdBox()->text(), "");
-  EXPECT_EQ(CodeBox()->text(), "");
-  EXPECT_TRUE(messages.isEmpty());
+  EXPECT_EQ(window_->Text(kAddressBox), Address());
+  EXPECT_EQ(window_->Text(kIdBox), "");
+  EXPECT_EQ(window_->Text(kCodeBox), "");
+  EXPECT_THAT(messages_, IsEmpty());
   // Focused with the address selected: read out, and copied by Ctrl+C.
-  EXPECT_EQ(QApplication::focusWidget(), AddressBox());
-  EXPECT_EQ(AddressBox()->textCursor().selectedText(), AddressBox()->toPlainText());
-  EXPECT_FALSE(IsWindowBusy("MainWindow"));
+  EXPECT_EQ(window_->Focused(), kAddressBox);
+  EXPECT_EQ(window_->SelectedText(kAddressBox), Address());
+  EXPECT_FALSE(window_->IsBusy());
   EXPECT_EQ(RequestCount("GET", "/downcode.php"), 1u) << "no refresh after a success";
 }
 
@@ -408,13 +303,13 @@ TEST_F(MainWindowTest, TheClickGoesOverAConnectionOpenedOnceTheCaptchaWasShown) 
   const std::size_t before = standin->Connections();
   RefreshAndTypeTheCode(kDownloadId);
   // The captcha's, and the one opened ahead (its accept may trail the connect).
-  for (int i = 0; i < 500 && standin->Connections() < before + 2; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(window_->WaitFor([&] { return standin->Connections() >= before + 2; }));
   ASSERT_EQ(standin->Connections(), before + 2);
 
-  Button()->click();
+  window_->Click(kResolve);
   Settle();
 
-  EXPECT_FALSE(AddressBox()->toPlainText().isEmpty());
+  EXPECT_EQ(window_->Text(kAddressBox), Address());
   EXPECT_EQ(standin->Connections(), before + 2);
   const auto requests = standin->Requests();
   ASSERT_EQ(requests.size(), 3u);
@@ -429,40 +324,40 @@ TEST_F(MainWindowTest, EachOutcomeIsShownAsBefore) {
     const char* name;
     std::optional<std::string> page;  // instead of the real one
     bool typeTheRightCode;
-    QString message;
+    std::string message;
     bool inputsEmptied;
     bool codeEmptiedAndNewCaptcha;
     const char* focused;  // once the message box has closed
   };
   const Case cases[] = {
-      {"a rejected code", std::nullopt, false, QString::fromUtf8("验证码过期或错误"), false, true, "编辑框1"},
-      {"a page without the anchor", Gbk("<html>文件不存在</html>"), true,
-       QString::fromUtf8("出现错误，错误原因为：\n<html>文件不存在</html>"), true, false, "按钮1"},
-      {"an empty page", "", true, QString::fromUtf8("出现错误，错误原因为：\n"), true, false, "按钮1"},
+      {"a rejected code", std::nullopt, false, "验证码过期或错误", false, true, kCodeBox},
+      {"a page without the anchor", Gbk("<html>文件不存在</html>"), true, "出现错误，错误原因为：\n<html>文件不存在</html>",
+       true, false, kResolve},
+      {"an empty page", "", true, "出现错误，错误原因为：\n", true, false, kResolve},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    messages.clear();
+    messages_.clear();
     StandinBehaviour behaviour;
     behaviour.downloadPage = c.page;
     standin->SetBehaviour(behaviour);
     RefreshAndTypeTheCode(kDownloadId);
-    if (!c.typeTheRightCode) CodeBox()->setText("WRONG");
+    if (!c.typeTheRightCode) window_->Paste(kCodeBox, "WRONG");
     const std::string sessionRead = CurrentSession();
-    AddressBox()->setPlainText("kept");
+    window_->Paste(kAddressBox, "kept");
     standin->ClearRequests();
     AnswerNextMessageBox();
 
-    Button()->setFocus();
-    Button()->click();
+    window_->Focus(kResolve);
+    window_->Click(kResolve);
     Settle();
 
-    EXPECT_EQ(messages, QStringList{c.message});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == Control(c.focused); }))
-        << "focused: " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "");
-    EXPECT_EQ(AddressBox()->toPlainText(), "kept");
-    EXPECT_EQ(IdBox()->text(), c.inputsEmptied ? "" : kDownloadId);
-    EXPECT_EQ(CodeBox()->text().isEmpty(), c.inputsEmptied || c.codeEmptiedAndNewCaptcha);
+    EXPECT_THAT(messages_, ElementsAre(c.message));
+    EXPECT_TRUE(window_->WaitFor([&] { return window_->Focused() == c.focused; }))
+        << "focused: " << window_->Focused().value_or("");
+    EXPECT_EQ(window_->Text(kAddressBox), "kept");
+    EXPECT_EQ(window_->Text(kIdBox), c.inputsEmptied ? "" : kDownloadId);
+    EXPECT_EQ(window_->Text(kCodeBox).empty(), c.inputsEmptied || c.codeEmptiedAndNewCaptcha);
     EXPECT_EQ(RequestCount("GET", "/downcode.php"), c.codeEmptiedAndNewCaptcha ? 1u : 0u);
     EXPECT_EQ(CurrentSession() != sessionRead, c.codeEmptiedAndNewCaptcha);
     EXPECT_TRUE(ShowsTheCaptchaOfTheJar());
@@ -470,27 +365,26 @@ TEST_F(MainWindowTest, EachOutcomeIsShownAsBefore) {
 }
 
 TEST_F(MainWindowTest, MissingInputsAreToldAndNothingIsSent) {
-  struct Case {
+  const struct {
     const char* name;
     const char* downloadId;
     const char* code;
     const char* message;
-  };
-  const Case cases[] = {
+  } cases[] = {
       {"no ID", "", "ABCD", "请输入下载ID"},
       {"ID of blanks only", " \u3000 ", "ABCD", "请输入下载ID"},
       {"no code", kDownloadId, "", "请输入验证码"},
   };
-  for (const Case& c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    messages.clear();
-    IdBox()->setText(QString::fromUtf8(c.downloadId));
-    CodeBox()->setText(c.code);
+    messages_.clear();
+    window_->Paste(kIdBox, c.downloadId);
+    window_->Paste(kCodeBox, c.code);
     AnswerNextMessageBox();
-    Button()->click();
-    EXPECT_EQ(messages, QStringList{QString::fromUtf8(c.message)});
-    EXPECT_EQ(IdBox()->text(), QString::fromUtf8(c.downloadId));
-    EXPECT_EQ(CodeBox()->text(), c.code);
+    window_->Click(kResolve);
+    EXPECT_THAT(messages_, ElementsAre(c.message));
+    EXPECT_EQ(window_->Text(kIdBox), c.downloadId);
+    EXPECT_EQ(window_->Text(kCodeBox), c.code);
   }
   Settle();
   EXPECT_TRUE(standin->Requests().empty());
@@ -498,29 +392,42 @@ TEST_F(MainWindowTest, MissingInputsAreToldAndNothingIsSent) {
 
 TEST_F(MainWindowTest, AnUnreachableServiceIsToldWithItsReasonAndTheCodeAndCaptchaStay) {
   // The captcha from the stand-in; the bare host a port that nothing answers.
-  CloseAllFormWindows();
-  mainWindow_.reset();
-  session_ = std::make_unique<ServiceSession>("127.0.0.1:1", Text("localhost:" + std::to_string(standin->Port())),
-                                              net::MakeHttpClient);
-  mainWindow_ = std::make_unique<MainWindow>(*session_, Folder());
-  LoadStartWindow(mainWindow_->Form());
+  Open("127.0.0.1:1", Text("localhost:" + std::to_string(standin->Port())), net::MakeHttpClient);
   RefreshAndTypeTheCode(kDownloadId);
   const std::string sessionRead = CurrentSession();
-  const QString code = CodeBox()->text();
+  const std::string code = window_->Text(kCodeBox);
   standin->ClearRequests();
   AnswerNextMessageBox();
 
-  Button()->click();
+  window_->Click(kResolve);
   Settle();
 
-  ASSERT_EQ(messages.size(), 1);
-  EXPECT_TRUE(messages[0].startsWith(QString::fromUtf8("无法连接服务，原因为：\n连接被拒绝\nconnection refused by ")))
-      << messages[0].toStdString();
-  EXPECT_EQ(IdBox()->text(), kDownloadId);
-  EXPECT_EQ(CodeBox()->text(), code);
-  EXPECT_FALSE(IsWindowBusy("MainWindow"));
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_THAT(messages_[0], StartsWith("无法连接服务，原因为：\n连接被拒绝\nconnection refused by "));
+  EXPECT_EQ(window_->Text(kIdBox), kDownloadId);
+  EXPECT_EQ(window_->Text(kCodeBox), code);
+  EXPECT_FALSE(window_->IsBusy());
   EXPECT_TRUE(standin->Requests().empty()) << "no new captcha";
   EXPECT_EQ(CurrentSession(), sessionRead);
+  EXPECT_TRUE(ShowsTheCaptchaOfTheJar());
+}
+
+TEST_F(MainWindowTest, ACaptchaThatCannotBeFetchedSaysWhyInTheStatusLineWithoutABox) {
+  // Nothing answers on the www host; the bare host is the stand-in.
+  Open(Text("127.0.0.1:" + std::to_string(standin->Port())), "127.0.0.1:1", net::MakeHttpClient);
+  window_->Press(kRefresh);
+  Settle();
+
+  EXPECT_FALSE(window_->IsMessageBoxShown());
+  EXPECT_THAT(window_->Text(kStatus), StartsWith("无法获取验证码：连接被拒绝\nconnection refused by "));
+  EXPECT_FALSE(window_->ShownFrame(kPicture).has_value());
+
+  // A captcha shown again takes the reason away.
+  Open(Text("127.0.0.1:" + std::to_string(standin->Port())), Text("localhost:" + std::to_string(standin->Port())),
+       net::MakeHttpClient);
+  window_->Press(kRefresh);
+  Settle();
+  EXPECT_EQ(window_->Text(kStatus), "");
   EXPECT_TRUE(ShowsTheCaptchaOfTheJar());
 }
 
@@ -530,10 +437,9 @@ TEST_F(MainWindowTest, OverlappingRefreshesEndWithPictureAndJarOfOneAnswer) {
   standin->SetBehaviour(behaviour);
 
   for (int i = 0; i < 3; ++i) {
-    IdBox()->setFocus();
-    Button()->setFocus();
-    QTest::mousePress(CaptchaBox(), Qt::LeftButton);
-    QTest::qWait(10);
+    window_->Focus(kIdBox);
+    window_->Focus(kResolve);
+    window_->Press(kPicture);
   }
   Settle();
 
@@ -547,12 +453,12 @@ TEST_F(MainWindowTest, AClickDuringARefreshIsVerifiedWithThatRefreshsCookies) {
   StandinBehaviour behaviour;
   behaviour.captchaDelayMilliseconds = 300;
   standin->SetBehaviour(behaviour);
-  IdBox()->setFocus();
-  IdBox()->setText(kDownloadId);
-  CodeBox()->setText("ABCD");
+  window_->Focus(kIdBox);
+  window_->Paste(kIdBox, kDownloadId);
+  window_->Paste(kCodeBox, "ABCD");
   AnswerNextMessageBox();
 
-  Button()->click();
+  window_->Click(kResolve);
   Settle();
 
   const auto requests = standin->Requests();
@@ -565,7 +471,7 @@ TEST_F(MainWindowTest, AClickDuringARefreshIsVerifiedWithThatRefreshsCookies) {
   ASSERT_TRUE(cookie.has_value());
   ASSERT_TRUE(cookie->starts_with("PHPSESSID="));
   EXPECT_NE(standin->CaptchaOf(cookie->substr(10)), "");
-  EXPECT_EQ(messages, QStringList{QString::fromUtf8("验证码过期或错误")});
+  EXPECT_THAT(messages_, ElementsAre("验证码过期或错误"));
   EXPECT_TRUE(ShowsTheCaptchaOfTheJar());
 }
 
@@ -575,72 +481,30 @@ TEST_F(MainWindowTest, WhileAResolutionRunsTheWindowLivesButTakesNoInput) {
   behaviour.verificationDelayMilliseconds = 1500;
   standin->SetBehaviour(behaviour);
   standin->ClearRequests();
-  int ticks = 0;
-  QTimer ticker;
-  QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
-  ticker.start(20);
 
-  Button()->click();
-  EXPECT_TRUE(IsWindowBusy("MainWindow"));
-  ASSERT_NE(QApplication::overrideCursor(), nullptr);
-  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
-  // A second click, a key, a press on the picture and dropped text go
-  // nowhere.
-  QTest::mouseClick(Button(), Qt::LeftButton);
-  QTest::keyClick(IdBox(), Qt::Key_X);
-  QTest::keyClick(IdBox(), Qt::Key_Return);
-  QTest::mousePress(CaptchaBox(), Qt::LeftButton);
-  QMimeData dragged;
-  dragged.setText("dropped");
-  QDragEnterEvent enter(IdBox()->rect().center(), Qt::CopyAction, &dragged, Qt::LeftButton, {});
-  QApplication::sendEvent(IdBox(), &enter);
-  QDropEvent drop(QPointF(IdBox()->rect().center()), Qt::CopyAction, &dragged, Qt::LeftButton, {});
-  QApplication::sendEvent(IdBox(), &drop);
-  EXPECT_FALSE(enter.isAccepted());
-  QTest::qWait(300);
-  EXPECT_GE(ticks, 5) << "the event loop kept running";
-  EXPECT_EQ(IdBox()->text(), kDownloadId);
+  window_->Click(kResolve);
+  EXPECT_TRUE(window_->IsBusy());
+  // A second click, a key, and a press on the picture go nowhere.
+  window_->Click(kResolve);
+  window_->Type(kIdBox, "x");
+  window_->PressKey(kIdBox, Key::Enter);
+  window_->Press(kPicture);
+  // The loop goes on meanwhile: a call posted now runs while the
+  // verification is still held.
+  bool ran = false;
+  TestBackend().Post([&] { ran = true; });
+  ASSERT_TRUE(window_->WaitFor([&] { return ran; }));
+  EXPECT_TRUE(window_->IsBusy()) << "the loop ran while the service held its answer";
+  EXPECT_EQ(window_->Text(kIdBox), kDownloadId);
   Settle();
 
   EXPECT_EQ(RequestCount("POST", "/downcode.php"), 1u);
   EXPECT_EQ(RequestCount("GET", "/downcode.php"), 0u);
-  EXPECT_FALSE(AddressBox()->toPlainText().isEmpty());
-  EXPECT_FALSE(IsWindowBusy("MainWindow"));
-  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(window_->Text(kAddressBox), Address());
+  EXPECT_FALSE(window_->IsBusy());
   // Input reaches the window again.
-  QTest::keyClick(IdBox(), Qt::Key_X);
-  EXPECT_EQ(IdBox()->text(), "x");
-}
-
-TEST_F(MainWindowTest, PastingIntoTheIdBoxFromItsContextMenuFetchesOneCaptcha) {
-  QGuiApplication::clipboard()->setText(kDownloadId);
-  QTest::mouseClick(window_->windowHandle(), Qt::LeftButton, {}, IdBox()->geometry().center());
-  QTRY_COMPARE(QApplication::focusWidget(), IdBox());
-  Settle();
-  ASSERT_EQ(RequestCount("GET", "/downcode.php"), 1u);
-  const std::string sessionShown = CurrentSession();
-
-  QContextMenuEvent rightClick(QContextMenuEvent::Mouse, IdBox()->rect().center(),
-                               IdBox()->mapToGlobal(IdBox()->rect().center()));
-  QApplication::sendEvent(IdBox(), &rightClick);
-  QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr);
-  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-  // The menu's entries carry their shortcut after a tab, whatever the language.
-  const QString pasteKeys = '\t' + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
-  QAction* paste = nullptr;
-  for (QAction* action : menu->actions()) {
-    if (action->text().endsWith(pasteKeys)) paste = action;
-  }
-  ASSERT_NE(paste, nullptr);
-  ASSERT_TRUE(paste->isEnabled());
-  menu->setActiveAction(paste);
-  QTest::keyClick(menu, Qt::Key_Return);
-  QTRY_COMPARE(QApplication::activePopupWidget(), nullptr);
-  Settle();
-
-  EXPECT_EQ(IdBox()->text(), kDownloadId);
-  EXPECT_EQ(RequestCount("GET", "/downcode.php"), 1u) << "the menu's closing is no new focus";
-  EXPECT_EQ(CurrentSession(), sessionShown);
+  window_->Type(kIdBox, "x");
+  EXPECT_EQ(window_->Text(kIdBox), "x");
 }
 
 // Once the service has accepted the code, a download page that does not
@@ -653,27 +517,21 @@ TEST_F(MainWindowTest, APageThatNeverComesAfterAnAcceptedCodeIsThePagesErrorAndE
     }
     connection.Close();
   });
-  CloseAllFormWindows();
-  mainWindow_.reset();
-  session_ = std::make_unique<ServiceSession>(Text("127.0.0.1:" + std::to_string(acceptsThenCloses.Port())),
-                                              Text("localhost:" + std::to_string(standin->Port())),
-                                              net::MakeHttpClient);
-  mainWindow_ = std::make_unique<MainWindow>(*session_, Folder());
-  LoadStartWindow(mainWindow_->Form());
+  Open(Text("127.0.0.1:" + std::to_string(acceptsThenCloses.Port())),
+       Text("localhost:" + std::to_string(standin->Port())), net::MakeHttpClient);
   RefreshAndTypeTheCode(kDownloadId);
-  AddressBox()->setPlainText("kept");
+  window_->Paste(kAddressBox, "kept");
   AnswerNextMessageBox();
 
-  Button()->click();
+  window_->Click(kResolve);
   Settle();
 
-  ASSERT_EQ(messages.size(), 1);
-  EXPECT_TRUE(messages[0].startsWith(QString::fromUtf8("出现错误，错误原因为：\n连接中断\n")))
-      << messages[0].toStdString();
-  EXPECT_EQ(IdBox()->text(), "");
-  EXPECT_EQ(CodeBox()->text(), "");
-  EXPECT_EQ(AddressBox()->toPlainText(), "kept");
-  EXPECT_FALSE(IsWindowBusy("MainWindow"));
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_THAT(messages_[0], StartsWith("出现错误，错误原因为：\n连接中断\n"));
+  EXPECT_EQ(window_->Text(kIdBox), "");
+  EXPECT_EQ(window_->Text(kCodeBox), "");
+  EXPECT_EQ(window_->Text(kAddressBox), "kept");
+  EXPECT_FALSE(window_->IsBusy());
   std::size_t pages = 0;
   for (const RecordedRequest& request : acceptsThenCloses.Requests()) pages += request.RequestLine().starts_with("GET");
   EXPECT_LE(pages, 2u) << "asked once, and resent once at most over a fresh connection";
@@ -702,11 +560,10 @@ class FailingClient final : public net::HttpClient {
 
 TEST_F(MainWindowTest, EachFailureIsToldWithItsReasonInChineseAndItsDetailBelow) {
   using net::ErrorCode;
-  struct Case {
+  const struct {
     ErrorCode code;
     const char* reason;
-  };
-  const Case cases[] = {
+  } cases[] = {
       {ErrorCode::BadRequest, "请求无效"},
       {ErrorCode::NameNotFound, "找不到主机"},
       {ErrorCode::Refused, "连接被拒绝"},
@@ -723,89 +580,82 @@ TEST_F(MainWindowTest, EachFailureIsToldWithItsReasonInChineseAndItsDetailBelow)
       {ErrorCode::NetworkMissing, "找不到网络模块"},
       {ErrorCode::OutOfMemory, "内存不足"},
   };
-  for (const Case& c : cases) {
+  for (const auto& c : cases) {
     const std::string detail = "detail of " + std::string(net::CodeName(c.code));
     SCOPED_TRACE(detail);
-    CloseAllFormWindows();
-    mainWindow_.reset();
-    session_ = std::make_unique<ServiceSession>("kavoro.test", "www.kavoro.test", [&](net::ClientSettings) {
+    Open("kavoro.test", "www.kavoro.test", [&](net::ClientSettings) {
       return std::expected<std::unique_ptr<net::HttpClient>, net::Error>(
           std::make_unique<FailingClient>(net::Error{c.code, detail, {}}));
     });
-    mainWindow_ = std::make_unique<MainWindow>(*session_, Folder());
-    LoadStartWindow(mainWindow_->Form());
-    messages.clear();
-    IdBox()->setText(kDownloadId);
-    CodeBox()->setText("ABCD");
+    messages_.clear();
+    window_->Paste(kIdBox, kDownloadId);
+    window_->Paste(kCodeBox, "ABCD");
     AnswerNextMessageBox();
 
-    Button()->click();
+    window_->Click(kResolve);
     Settle();
 
-    EXPECT_EQ(messages, QStringList{QString::fromUtf8("无法连接服务，原因为：\n") + QString::fromUtf8(c.reason) +
-                                    "\n" + QString::fromStdString(detail)});
-    EXPECT_EQ(CodeBox()->text(), "ABCD");
+    EXPECT_THAT(messages_, ElementsAre("无法连接服务，原因为：\n" + std::string(c.reason) + "\n" + detail));
+    EXPECT_EQ(window_->Text(kCodeBox), "ABCD");
   }
   EXPECT_EQ(ReasonText(net::Error{ErrorCode::Refused, "", {}}), ShortReason(ErrorCode::Refused)) << "no empty line";
 }
 
-using MainWindowDeathTest = FormTest;
-
 // The network layer is a module of its own: one that cannot be loaded is
-// the runtime error of a routine that cannot be bound, not a network failure.
-TEST_F(MainWindowDeathTest, AMissingNetworkModuleIsARuntimeErrorNamingIt) {
-  EXPECT_EXIT(
-      {
-        ServiceSession session("kavoro.test", "www.kavoro.test", [](net::ClientSettings settings) {
-          return net::LoadHttpClient("/nonexistent/kavoro_network.so", std::move(settings));
-        });
-        MainWindow window(session, ".");
-        LoadStartWindow(window.Form());
-        WhenMessageBoxShows([](MessageBoxDialog& box) {
-          std::fprintf(stderr, "box \"%s\": %s\n", box.windowTitle().toUtf8().constData(),
-                       box.ShownText().toUtf8().constData());
-          box.Buttons().first()->click();
-        });
-        QTest::mousePress(dynamic_cast<PictureBox*>(FindControl("MainWindow", QString::fromUtf8("图片框1"))),
-                          Qt::LeftButton);
-        RunMessageLoop();
-      },
-      testing::ExitedWithCode(255),
-      testing::HasSubstr("box \"错误\": 运行时出错!\n\n错误信息：无法找到指定DLL库文件“kavoro_network.so”中的输出命令“"
-                         "kavoro_make_http_client”"));
+// the runtime error of a routine that cannot be bound, raised on the
+// session's thread and reported by the window's, not a network failure.
+TEST_F(MainWindowTest, AMissingNetworkModuleIsARuntimeErrorNamingItAndEndsTheLoopWith255) {
+  Open("kavoro.test", "www.kavoro.test", [](net::ClientSettings settings) {
+    return net::LoadHttpClient("/nonexistent/kavoro_network.so", std::move(settings));
+  });
+  ShownMessageBox report;
+  window_->WhenMessageBoxShows([&](const ShownMessageBox& box) {
+    report = box;
+    return MessageBoxAction{};
+  });
+  testing::internal::CaptureStderr();
+  window_->Press(kPicture);
+  EXPECT_EQ(program_.Run(), kRuntimeErrorStatus);
+  const std::string written = testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(report.title, "错误");
+  EXPECT_EQ(report.icon, MessageIcon::Stop);
+  EXPECT_EQ(report.text,
+            "运行时出错!\n\n错误信息：无法找到指定DLL库文件“kavoro_network.so”中的输出命令“kavoro_make_http_client”\n");
+  EXPECT_THAT(written, HasSubstr("错误信息：无法找到指定DLL库文件“kavoro_network.so”"));
+  // No routine runs any more.
+  window_->Press(kPicture);
+  window_->HandlePendingEvents();
+  EXPECT_FALSE(window_->IsMessageBoxShown());
 }
 
 TEST_F(MainWindowTest, ACodeTypedKeepsItsCaptchaAndARefreshEmptiesTheCodeBox) {
-  QWidget other;
-  other.resize(50, 50);
-  struct Case {
+  const struct {
     const char* name;
     const char* typed;  // into the code box before the action
     std::function<void()> act;
     std::size_t captchaRequests;
-  };
-  const Case cases[] = {
-      {"focus into the ID box with a code typed", "ABCD", [&] { IdBox()->setFocus(); }, 0},
+  } cases[] = {
+      {"focus into the ID box with a code typed", "ABCD", [&] { window_->Focus(kIdBox); }, 0},
       {"back from another window to the ID box with a code typed", "ABCD",
        [&] {
-         IdBox()->setFocus();
-         other.show();
-         ASSERT_TRUE(ActivateAndWait(&other));
-         ASSERT_TRUE(ActivateAndWait(window_));
-         ASSERT_EQ(QApplication::focusWidget(), IdBox());
+         window_->Focus(kIdBox);
+         ASSERT_TRUE(window_->ActivateAnotherWindow());
+         ASSERT_TRUE(window_->Activate());
+         ASSERT_EQ(window_->Focused(), kIdBox);
        },
        0},
-      {"focus into the ID box with the code box empty", "", [&] { IdBox()->setFocus(); }, 1},
-      {"focus into the ID box with blanks in the code box", "  ", [&] { IdBox()->setFocus(); }, 1},
-      {"a press on the refresh link", "ABCD", [&] { QTest::mousePress(Control("标签1"), Qt::LeftButton); }, 1},
-      {"a press on the picture", "ABCD", [&] { QTest::mousePress(CaptchaBox(), Qt::LeftButton); }, 1},
-      {"F5 in the code box", "ABCD", [&] { QTest::keyClick(CodeBox(), Qt::Key_F5); }, 1},
+      {"focus into the ID box with the code box empty", "", [&] { window_->Focus(kIdBox); }, 1},
+      {"focus into the ID box with blanks in the code box", "  ", [&] { window_->Focus(kIdBox); }, 1},
+      {"a press on the refresh link", "ABCD", [&] { window_->Press(kRefresh); }, 1},
+      {"a press on the picture", "ABCD", [&] { window_->Press(kPicture); }, 1},
+      {"F5 in the code box", "ABCD", [&] { window_->PressKey(kCodeBox, Key::F5); }, 1},
   };
-  for (const Case& c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     RefreshAndTypeTheCode(kDownloadId);
-    CodeBox()->setText(c.typed);
-    CodeBox()->setFocus();
+    window_->Paste(kCodeBox, c.typed);
+    window_->Focus(kCodeBox);
     const std::string sessionShown = CurrentSession();
     standin->ClearRequests();
 
@@ -814,137 +664,115 @@ TEST_F(MainWindowTest, ACodeTypedKeepsItsCaptchaAndARefreshEmptiesTheCodeBox) {
 
     EXPECT_EQ(RequestCount("GET", "/downcode.php"), c.captchaRequests);
     if (c.captchaRequests == 0) {
-      EXPECT_EQ(CodeBox()->text(), c.typed);
+      EXPECT_EQ(window_->Text(kCodeBox), c.typed);
       EXPECT_EQ(CurrentSession(), sessionShown);
     } else {
-      EXPECT_EQ(CodeBox()->text(), "") << "the code typed belonged to the picture replaced";
+      EXPECT_EQ(window_->Text(kCodeBox), "") << "the code typed belonged to the picture replaced";
       EXPECT_NE(CurrentSession(), sessionShown);
     }
     EXPECT_TRUE(ShowsTheCaptchaOfTheJar());
-    other.hide();
+    ASSERT_TRUE(window_->Activate());
   }
 }
 
-TEST_F(MainWindowTest, EnterResolvesAsAClickDoesAndTheAddressIsFocusedSelected) {
-  struct Case {
+TEST_F(MainWindowTest, EnterResolvesAsAClickDoes) {
+  const struct {
     const char* name;
     const char* control;
-    Qt::Key key;
-    Qt::KeyboardModifiers keys;
+    Key key;
+  } cases[] = {
+      {"Enter in the code box", kCodeBox, Key::Enter},
+      {"keypad Enter in the code box", kCodeBox, Key::KeypadEnter},
+      {"Enter in the ID box", kIdBox, Key::Enter},
+      {"Enter on the focused button", kResolve, Key::Enter},
   };
-  const Case cases[] = {
-      {"Enter in the code box", "编辑框1", Qt::Key_Return, {}},
-      {"keypad Enter in the code box", "编辑框1", Qt::Key_Enter, Qt::KeypadModifier},
-      {"Enter in the ID box", "编辑框3", Qt::Key_Return, {}},
-      {"Enter on the focused button", "按钮1", Qt::Key_Return, {}},
-  };
-  const std::string address = standin->DirectAddress("127.0.0.1:" + std::to_string(standin->Port()), kDownloadId);
-  for (const Case& c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    AddressBox()->clear();
+    window_->Paste(kAddressBox, "");
     RefreshAndTypeTheCode(kDownloadId);
-    Control(c.control)->setFocus();
+    window_->Focus(c.control);
     Settle();
 
-    QTest::keyClick(Control(c.control), c.key, c.keys);
+    window_->PressKey(c.control, c.key);
     Settle();
 
-    EXPECT_EQ(AddressBox()->toPlainText().toStdString(), address);
-    EXPECT_EQ(IdBox()->text(), "");
-    EXPECT_EQ(CodeBox()->text(), "");
-    EXPECT_TRUE(messages.isEmpty());
-    EXPECT_EQ(QApplication::focusWidget(), AddressBox());
-    QGuiApplication::clipboard()->clear();
-    QTest::keyClick(AddressBox(), Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), address);
+    EXPECT_EQ(window_->Text(kAddressBox), Address());
+    EXPECT_EQ(window_->Text(kIdBox), "");
+    EXPECT_EQ(window_->Text(kCodeBox), "");
+    EXPECT_THAT(messages_, IsEmpty());
+    EXPECT_EQ(window_->Focused(), kAddressBox);
+    EXPECT_EQ(window_->SelectedText(kAddressBox), Address());
   }
 }
 
 TEST_F(MainWindowTest, F1ShowsTheHelpWhereverTheFocusIs) {
-  for (const char* control : {"编辑框1", "按钮1", "编辑框2"}) {
+  for (const char* control : {kCodeBox, kResolve, kAddressBox}) {
     SCOPED_TRACE(control);
-    Control(control)->setFocus();
-    messages.clear();
+    window_->Focus(control);
+    messages_.clear();
     AnswerNextMessageBox();
-    QTest::keyClick(Control(control), Qt::Key_F1);
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith(QString::fromUtf8("下载ID：\n"))) << messages[0].toStdString();
+    window_->PressKey(control, Key::F1);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_THAT(messages_[0], StartsWith("下载ID：\n"));
   }
+  Settle();
   EXPECT_TRUE(standin->Requests().empty());
 }
 
-TEST_F(MainWindowTest, TabGoesDownTheWindow) {
-  EXPECT_EQ(TabWalkFrom(IdBox(), 5),
-            QStringList({QString::fromUtf8("编辑框3"), QString::fromUtf8("编辑框1"), QString::fromUtf8("按钮1"),
-                         QString::fromUtf8("编辑框2"), QString::fromUtf8("编辑框3")}));
-}
-
-TEST_F(MainWindowTest, AnAddressEnablesCopyOpenAndDownloadWhichTabReachesAfterTheAddressBox) {
-  for (const char* name : {"按钮2", "按钮3", "按钮4"}) EXPECT_FALSE(Control(name)->isEnabled()) << name;
-  ASSERT_FALSE(ResolveAnAddress().empty());
-  for (const char* name : {"按钮2", "按钮3", "按钮4"}) EXPECT_TRUE(Control(name)->isEnabled()) << name;
-
-  EXPECT_EQ(TabWalkFrom(AddressBox(), 5),
-            QStringList({QString::fromUtf8("编辑框2"), QString::fromUtf8("按钮2"), QString::fromUtf8("按钮3"),
-                         QString::fromUtf8("按钮4"), QString::fromUtf8("编辑框3")}));
-}
-
-TEST_F(MainWindowTest, CopyPutsTheResolvedAddressOnTheClipboardAndThePrimarySelection) {
-  const std::string address = ResolveAnAddress();
-  ASSERT_EQ(address, standin->DirectAddress("127.0.0.1:" + std::to_string(standin->Port()), kDownloadId));
-  // What was typed over the box since is not the address.
-  AddressBox()->setPlainText("typed over");
-  QClipboard* clipboard = QGuiApplication::clipboard();
-  clipboard->setText("before", QClipboard::Clipboard);
-  if (clipboard->supportsSelection()) clipboard->setText("before", QClipboard::Selection);
-
-  CopyButton()->setFocus();
-  QTest::keyClick(CopyButton(), Qt::Key_Space);
-
-  EXPECT_EQ(clipboard->text(QClipboard::Clipboard).toStdString(), address);
-  if (clipboard->supportsSelection()) {
-    EXPECT_EQ(clipboard->text(QClipboard::Selection).toStdString(), address);
+std::vector<std::string> TabWalk(WindowDriver& window, const char* start, int visits) {
+  window.Focus(start);
+  std::vector<std::string> visited;
+  for (int i = 0; i < visits; ++i) {
+    visited.push_back(window.Focused().value_or(""));
+    window.PressKey(visited.back(), Key::Tab);
   }
-  EXPECT_TRUE(messages.isEmpty());
+  return visited;
 }
 
-TEST_F(MainWindowTest, OpenHandsTheResolvedAddressToTheDesktopsHandler) {
-  AddressCatcher handler;
-  QDesktopServices::setUrlHandler("http", &handler, "Open");
-  const std::string address = ResolveAnAddress();
+TEST_F(MainWindowTest, TabGoesDownTheWindowAndReachesCopyOpenAndDownloadOnceThereIsAnAddress) {
+  EXPECT_THAT(TabWalk(*window_, kIdBox, 5), ElementsAre(kIdBox, kCodeBox, kResolve, kAddressBox, kIdBox));
+  for (const char* name : {kCopy, kOpen, kDownload}) EXPECT_FALSE(window_->IsEnabled(name)) << name;
+  ASSERT_EQ(ResolveAnAddress(), Address());
+  for (const char* name : {kCopy, kOpen, kDownload}) EXPECT_TRUE(window_->IsEnabled(name)) << name;
+  EXPECT_THAT(TabWalk(*window_, kAddressBox, 5), ElementsAre(kAddressBox, kCopy, kOpen, kDownload, kIdBox));
+}
 
-  QTest::mouseClick(NamedButton("按钮3"), Qt::LeftButton);
-  QDesktopServices::unsetUrlHandler("http");
+TEST_F(MainWindowTest, CopyPutsTheResolvedAddressOnTheClipboard) {
+  ASSERT_EQ(ResolveAnAddress(), Address());
+  // What was typed over the box since is not the address.
+  window_->Paste(kAddressBox, "typed over");
+  window_->ClearClipboard();
 
-  ASSERT_EQ(handler.opened.size(), 1);
-  EXPECT_EQ(handler.opened[0].toString().toStdString(), address);
-  EXPECT_TRUE(messages.isEmpty());
+  window_->Focus(kCopy);
+  window_->PressKey(kCopy, Key::Space);
+
+  EXPECT_EQ(window_->Clipboard(), Address());
+  EXPECT_THAT(messages_, IsEmpty());
 }
 
 TEST_F(MainWindowTest, DownloadSavesTheFileByteForByteWithTheSessionsCookieAndSaysWhere) {
   StandinBehaviour behaviour;
   behaviour.fileBytes = 3 * 1024 * 1024 + 17;
   standin->SetBehaviour(behaviour);
-  ASSERT_FALSE(ResolveAnAddress().empty());
+  ASSERT_EQ(ResolveAnAddress(), Address());
   const std::string session = CurrentSession();
   standin->ClearRequests();
 
-  QTest::mouseClick(DownloadButton(), Qt::LeftButton);
-  EXPECT_FALSE(DownloadButton()->isEnabled()) << "one download at a time";
-  EXPECT_TRUE(ProgressBar()->isVisible());
-  EXPECT_EQ(ProgressBar()->maximum(), 0) << "busy until the first figures come";
-  EXPECT_TRUE(CancelButton()->isVisible());
-  EXPECT_TRUE(CancelButton()->isEnabled());
+  window_->Click(kDownload);
+  EXPECT_FALSE(window_->IsEnabled(kDownload)) << "one download at a time";
+  EXPECT_TRUE(window_->IsVisible(kProgress));
+  EXPECT_EQ(window_->Progress(kProgress), std::nullopt) << "busy until the first figures come";
+  EXPECT_TRUE(window_->IsVisible(kCancel));
+  EXPECT_TRUE(window_->IsEnabled(kCancel));
   ASSERT_TRUE(WaitForDownloadToEnd());
 
   const std::string path = Folder() + "/file.bin";
-  EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+  EXPECT_THAT(messages_, IsEmpty());
   EXPECT_TRUE(FileContents(path) == StandinFile(behaviour.fileBytes)) << "not the stand-in's file";
-  EXPECT_EQ(FolderListing(), std::vector<std::string>{"file.bin"});
-  EXPECT_EQ(StatusLabel()->text(), QString::fromUtf8("已保存到：\n") + QString::fromStdString(path));
-  EXPECT_EQ(ProgressBar()->maximum(), 100);
-  EXPECT_EQ(ProgressBar()->value(), 100);
-  EXPECT_FALSE(CancelButton()->isEnabled());
+  EXPECT_THAT(FolderListing(), ElementsAre("file.bin"));
+  EXPECT_EQ(window_->Text(kStatus), "已保存到：\n" + path);
+  EXPECT_EQ(window_->Progress(kProgress), 100);
+  EXPECT_FALSE(window_->IsEnabled(kCancel));
   std::size_t fileRequests = 0;
   for (const StandinRequest& request : standin->Requests()) {
     if (!request.target.starts_with("/download/")) continue;
@@ -963,30 +791,29 @@ TEST_F(MainWindowTest, AStalledDownloadLeavesTheWindowWorkingAndCancelKeepsThePa
   // Every answer, the resumes too.
   behaviour.cutAnswers = 1000;
   standin->SetBehaviour(behaviour);
-  ASSERT_FALSE(ResolveAnAddress().empty());
-  QTest::mouseClick(DownloadButton(), Qt::LeftButton);
+  ASSERT_EQ(ResolveAnAddress(), Address());
+  window_->Click(kDownload);
   ASSERT_TRUE(WaitForProgressShown());
-  EXPECT_TRUE(StatusLabel()->text().contains(QString::fromUtf8(" / 4.0 MB（"))) << StatusLabel()->text().toStdString();
-  EXPECT_EQ(ProgressBar()->maximum(), 100);
-  EXPECT_LE(ProgressBar()->value(), 25);
+  EXPECT_THAT(window_->Text(kStatus), HasSubstr(" / 4.0 MB（"));
+  ASSERT_TRUE(window_->Progress(kProgress).has_value());
+  EXPECT_LE(*window_->Progress(kProgress), 25);
 
   // A new captcha and a new resolution while the transfer hangs.
   standin->ClearRequests();
-  AddressBox()->clear();
-  const std::string address = ResolveAnAddress();
-  EXPECT_EQ(address, standin->DirectAddress("127.0.0.1:" + std::to_string(standin->Port()), kDownloadId));
+  window_->Paste(kAddressBox, "");
+  EXPECT_EQ(ResolveAnAddress(), Address());
   EXPECT_EQ(RequestCount("GET", "/downcode.php"), 1u);
   EXPECT_EQ(RequestCount("POST", "/downcode.php"), 1u);
-  EXPECT_TRUE(messages.isEmpty());
-  EXPECT_FALSE(DownloadButton()->isEnabled()) << "the first download still runs";
-  EXPECT_TRUE(CopyButton()->isEnabled());
+  EXPECT_THAT(messages_, IsEmpty());
+  EXPECT_FALSE(window_->IsEnabled(kDownload)) << "the first download still runs";
+  EXPECT_TRUE(window_->IsEnabled(kCopy));
 
-  QTest::mouseClick(CancelButton(), Qt::LeftButton);
+  window_->Click(kCancel);
   ASSERT_TRUE(WaitForDownloadToEnd());
 
-  EXPECT_TRUE(messages.isEmpty()) << "a cancel asked for is said beside the bar";
-  EXPECT_EQ(StatusLabel()->text(), QString::fromUtf8("下载已取消\n已下载的部分已保留，再次下载时从中断处继续。"));
-  EXPECT_EQ(FolderListing(), (std::vector<std::string>{"file.bin.part", "file.bin.part.resume"}));
+  EXPECT_THAT(messages_, IsEmpty()) << "a cancel asked for is said beside the bar";
+  EXPECT_EQ(window_->Text(kStatus), "下载已取消\n已下载的部分已保留，再次下载时从中断处继续。");
+  EXPECT_THAT(FolderListing(), ElementsAre("file.bin.part", "file.bin.part.resume"));
   const auto kept = std::filesystem::file_size(Folder() + "/file.bin.part");
   EXPECT_GT(kept, 0u);
   EXPECT_LE(kept, behaviour.cutAfterBytes);
@@ -995,10 +822,10 @@ TEST_F(MainWindowTest, AStalledDownloadLeavesTheWindowWorkingAndCancelKeepsThePa
   behaviour.cutAfterBytes = 0;
   standin->SetBehaviour(behaviour);
   standin->ClearRequests();
-  QTest::mouseClick(DownloadButton(), Qt::LeftButton);
+  window_->Click(kDownload);
   ASSERT_TRUE(WaitForDownloadToEnd());
-  EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
-  EXPECT_EQ(FolderListing(), std::vector<std::string>{"file.bin"});
+  EXPECT_THAT(messages_, IsEmpty());
+  EXPECT_THAT(FolderListing(), ElementsAre("file.bin"));
   EXPECT_TRUE(FileContents(Folder() + "/file.bin") == StandinFile(behaviour.fileBytes)) << "not the stand-in's file";
   bool resumed = false;
   for (const StandinRequest& request : standin->Requests()) {
@@ -1007,20 +834,20 @@ TEST_F(MainWindowTest, AStalledDownloadLeavesTheWindowWorkingAndCancelKeepsThePa
   EXPECT_TRUE(resumed);
 }
 
-TEST_F(MainWindowTest, AFailedDownloadIsToldInAMessageBoxAndTheButtonWorksAgain) {
-  CloseAllFormWindows();
-  mainWindow_.reset();
-  mainWindow_ = std::make_unique<MainWindow>(*session_, Folder() + "/missing");
-  LoadStartWindow(mainWindow_->Form());
-  ASSERT_FALSE(ResolveAnAddress().empty());
+TEST_F(MainWindowTest, AFailedDownloadStopsTheBarAndSaysWhyInTheStatusLineAndInABox) {
+  Open(Text("127.0.0.1:" + std::to_string(standin->Port())), Text("localhost:" + std::to_string(standin->Port())),
+       net::MakeHttpClient, Folder() + "/missing");
+  ASSERT_EQ(ResolveAnAddress(), Address());
   AnswerNextMessageBox();
 
-  QTest::mouseClick(DownloadButton(), Qt::LeftButton);
+  window_->Click(kDownload);
   ASSERT_TRUE(WaitForDownloadToEnd());
 
-  ASSERT_EQ(messages.size(), 1);
-  EXPECT_TRUE(messages[0].startsWith(QString::fromUtf8("无法在下载文件夹中建立文件"))) << messages[0].toStdString();
-  EXPECT_FALSE(CancelButton()->isEnabled());
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_THAT(messages_[0], StartsWith("无法在下载文件夹中建立文件"));
+  EXPECT_EQ(window_->Text(kStatus), messages_[0]);
+  EXPECT_TRUE(window_->Progress(kProgress).has_value()) << "the bar is no longer busy";
+  EXPECT_FALSE(window_->IsEnabled(kCancel));
   EXPECT_TRUE(FolderListing().empty());
 }
 
@@ -1030,101 +857,55 @@ TEST_F(MainWindowTest, ClosingDuringADownloadAsksAndOnlyYesStopsItKeepingThePart
   behaviour.stallAtCut = true;
   behaviour.cutAnswers = 1000;
   standin->SetBehaviour(behaviour);
-  ASSERT_FALSE(ResolveAnAddress().empty());
-  QTest::mouseClick(DownloadButton(), Qt::LeftButton);
+  ASSERT_EQ(ResolveAnAddress(), Address());
+  window_->Click(kDownload);
   ASSERT_TRUE(WaitForProgressShown());
 
-  QStringList asked;
-  const auto answer = [&](const char* button) {
-    WhenMessageBoxShows([&asked, button](MessageBoxDialog& box) {
-      asked.push_back(box.ShownText());
-      EXPECT_EQ(box.Buttons().size(), 2);
-      for (QAbstractButton* shown : box.Buttons()) {
-        if (shown->text().startsWith(QString::fromUtf8(button))) shown->click();
-      }
+  std::vector<std::string> asked;
+  const auto answer = [&](MessageButton button) {
+    window_->WhenMessageBoxShows([&asked, button](const ShownMessageBox& box) {
+      asked.push_back(box.text);
+      EXPECT_THAT(box.buttons, ElementsAre(MessageButton::Yes, MessageButton::No));
+      EXPECT_EQ(box.icon, MessageIcon::Question);
+      return MessageBoxAction{.button = button};
     });
   };
-  answer("否");
-  window_->close();
-  ASSERT_EQ(asked.size(), 1);
-  EXPECT_EQ(asked[0], QString::fromUtf8("文件还在下载，要停止下载并关闭窗口吗？\n"
-                                        "已下载的部分会保留，再次下载时从中断处继续。"));
-  EXPECT_TRUE(IsWindowLoaded("MainWindow"));
-  EXPECT_TRUE(window_->isVisible());
-  EXPECT_TRUE(CancelButton()->isEnabled()) << "the download goes on";
+  answer(MessageButton::No);
+  window_->Close();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], "文件还在下载，要停止下载并关闭窗口吗？\n已下载的部分会保留，再次下载时从中断处继续。");
+  EXPECT_TRUE(window_->IsOpen());
+  EXPECT_TRUE(window_->IsEnabled(kCancel)) << "the download goes on";
 
-  answer("是");
-  window_->close();
-  ASSERT_EQ(asked.size(), 2);
-  EXPECT_FALSE(IsWindowLoaded("MainWindow"));
-  // The answer cancelled it: the wait ends at once.
-  mainWindow_->StopDownload();
-  // The end of the download reaches a window that has gone.
-  QCoreApplication::sendPostedEvents();
-  QCoreApplication::processEvents();
-  EXPECT_EQ(FolderListing(), (std::vector<std::string>{"file.bin.part", "file.bin.part.resume"}));
+  answer(MessageButton::Yes);
+  window_->Close();
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_FALSE(window_->IsOpen());
+  // The answer cancelled it: the window's end joins its thread at once.
+  mainWindow_.reset();
+  window_->HandlePendingEvents();
+  EXPECT_THAT(FolderListing(), ElementsAre("file.bin.part", "file.bin.part.resume"));
 }
 
-// The application's palette or font for one test, and the window loaded
-// afresh under it.
-class MainWindowUnderSystemLook : public MainWindowTest {
- protected:
-  void TearDown() override {
-    MainWindowTest::TearDown();
-    QApplication::setPalette(palette_);
-    QApplication::setFont(font_);
-  }
-  void Reload() {
-    CloseAllFormWindows();
-    LoadStartWindow(mainWindow_->Form());
-    window_ = FindFormWindow("MainWindow");
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
-  }
+// The results of the session's thread come back through the window's
+// mailbox: what is posted once the window has gone is dropped, not run.
+TEST_F(MainWindowTest, AResultThatComesAfterTheWindowHasGoneIsDropped) {
+  RefreshAndTypeTheCode(kDownloadId);
+  StandinBehaviour behaviour;
+  behaviour.verificationDelayMilliseconds = 300;
+  standin->SetBehaviour(behaviour);
+  window_->Click(kResolve);
+  ASSERT_TRUE(window_->WaitFor([&] { return RequestCount("POST", "/downcode.php") == 1; }));
 
- private:
-  const QPalette palette_ = QApplication::palette();
-  const QFont font_ = QApplication::font();
-};
-
-TEST_F(MainWindowUnderSystemLook, TypedTextShowsInEveryBoxUnderADarkTheme) {
-  // Light text on dark boxes: the theme's colours.
-  QApplication::setPalette(QPalette(QColor(40, 40, 40)));
-  ASSERT_NO_FATAL_FAILURE(Reload());
-  IdBox()->setText("WWWW");
-  CodeBox()->setText("WWWW");
-  AddressBox()->setPlainText("WWWW");
-  for (QWidget* box : {static_cast<QWidget*>(IdBox()), static_cast<QWidget*>(CodeBox()),
-                       static_cast<QWidget*>(AddressBox())}) {
-    SCOPED_TRACE(box->objectName().toStdString());
-    const QImage shot = box->grab().toImage();
-    // Right of the short text, inside the frame.
-    const QColor background = shot.pixelColor(shot.width() - 6, shot.height() / 2);
-    EXPECT_EQ(background, QColor(Qt::white));
-    int ink = 0;
-    for (int y = 3; y < shot.height() - 3; ++y) {
-      for (int x = 3; x < shot.width() - 3; ++x) {
-        const QColor pixel = shot.pixelColor(x, y);
-        ink += std::abs(pixel.lightness() - background.lightness()) > 128;
-      }
-    }
-    EXPECT_GE(ink, 20) << "the typed text cannot be told from the background";
-  }
-}
-
-TEST_F(MainWindowUnderSystemLook, TextsFitTheirControlsUnderALargerSystemFont) {
-  QFont large = QApplication::font();
-  large.setPointSize(12);
-  QApplication::setFont(large);
-  ASSERT_NO_FATAL_FAILURE(Reload());
-  for (const char* name : {"标签4", "标签3", "标签2", "标签1"}) {
-    SCOPED_TRACE(name);
-    auto* label = qobject_cast<QLabel*>(Control(name));
-    const QSize text = QFontMetrics(label->font()).size(Qt::TextSingleLine, label->text());
-    EXPECT_LE(text.width(), label->contentsRect().width()) << label->text().toStdString();
-    EXPECT_LE(text.height(), label->contentsRect().height()) << label->text().toStdString();
-  }
-  EXPECT_LE(Button()->sizeHint().width(), Button()->width());
-  EXPECT_LE(QFontMetrics(IdBox()->font()).height(), IdBox()->contentsRect().height());
+  // The end stops the request under way; its outcome is posted to a
+  // mailbox that goes with the window.
+  mainWindow_.reset();
+  bool marker = false;
+  TestBackend().Post([&] { marker = true; });
+  ASSERT_TRUE(window_->WaitFor([&] { return marker; }));
+  window_->HandlePendingEvents();
+  EXPECT_FALSE(window_->IsMessageBoxShown()) << "no outcome was shown";
+  EXPECT_FALSE(window_->IsBusy());
 }
 
 TEST(HelpText, GivesAnExamplePageOnTheServiceHost) {
@@ -1133,22 +914,132 @@ TEST(HelpText, GivesAnExamplePageOnTheServiceHost) {
                 "那么下载ID就为 aeea4f9608859d09"));
 }
 
-void SayGoodbye() { std::fprintf(stderr, "exit routines ran\n"); }
+// The stand-in in a process of its own, so that its threads are not counted
+// among the program's; its log of requests is read back.
+class StandinProcess {
+ public:
+  explicit StandinProcess(const std::vector<std::string>& options) {
+    std::vector<std::string> command = {KAVORO_STANDIN, "--port", "0"};
+    command.insert(command.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (std::string& argument : command) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~StandinProcess() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    std::filesystem::remove(log_);
+  }
+  std::string Log() const { return FileContents(log_); }
+  // The port it listens on, once it says so; 0 when it does not.
+  int Port(WindowDriver& waiter) const {
+    const std::string said = "listening on 127.0.0.1:";
+    waiter.WaitFor([&] { return Log().find(said) != std::string::npos; }, 30s);
+    const std::string log = Log();
+    const auto at = log.find(said);
+    return at == std::string::npos ? 0 : std::atoi(log.c_str() + at + said.size());
+  }
 
-using StartProgramDeathTest = FormTest;
+ private:
+  static std::string FileContents(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  }
+  std::string log_ = std::filesystem::temp_directory_path() / ("kavoro-standin-" + std::to_string(getpid()) + ".log");
+  pid_t pid_ = -1;
+};
 
-TEST_F(StartProgramDeathTest, ClosingTheWindowRunsTheExitRoutinesAndExits0) {
-  EXPECT_EXIT(
-      {
-        QTimer::singleShot(50, [] {
-          RegisterExitRoutine(SayGoodbye);
-          FindFormWindow("MainWindow")->close();
-        });
-        StartProgram("127.0.0.1:1", "127.0.0.1:1", ".");
-      },
-      testing::ExitedWithCode(0), testing::HasSubstr("exit routines ran\n"));
+// The code of the captcha the stand-in drew last.
+std::string CurrentCode(int port) {
+  auto client = net::MakeHttpClient({});
+  net::Request request;
+  request.url = "http://127.0.0.1:" + std::to_string(port) + "/standin/code";
+  auto answer = (*client)->Send(request);
+  return answer ? answer->body : std::string();
+}
+
+// The whole program as main runs it: closing the window while a resolution
+// waits on the service and a download stalls stops both, joins every thread
+// the program started, and returns 0.
+TEST(RunProgram, ClosingWhileAResolutionAndADownloadRunReturns0WithNoThreadLeft) {
+  // Each verification held this long; the download stalls after 256 KiB.
+  const int holdMs = 3000;
+  StandinProcess standin({"--hold-verification", std::to_string(holdMs), "--cut-after", "262144", "--stall",
+                          "--cuts", "1000"});
+  WindowBackend& backend = TestBackend();
+  const int port = standin.Port(*DriveWindow("MainWindow"));
+  ASSERT_GT(port, 0) << standin.Log();
+  TemporaryFolder folder;
+  const auto posts = [&] {
+    const std::string log = standin.Log();
+    std::size_t count = 0;
+    for (auto at = log.find(" POST /downcode.php"); at != std::string::npos; at = log.find(" POST /downcode.php", at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  std::chrono::steady_clock::time_point closed;
+  bool played = false;
+
+  // A thread checker starts a thread of its own with the process's first
+  // other thread: started here, it is not the program's.
+  std::thread([] {}).join();
+  const std::set<std::string> before = Threads();
+  // Runs once the program's loop runs.
+  backend.Post([&] {
+    auto window = DriveWindow("MainWindow");
+    const auto resolve = [&] {
+      window->Press(kPicture);
+      ASSERT_TRUE(window->WaitFor([&] { return window->ShownFrame(kPicture).has_value(); }));
+      window->Paste(kIdBox, kDownloadId);
+      window->Paste(kCodeBox, CurrentCode(port));
+      window->Click(kResolve);
+    };
+    const auto play = [&] {
+      resolve();
+      ASSERT_TRUE(window->WaitFor([&] { return window->IsEnabled(kDownload); }));
+      window->Click(kDownload);
+      ASSERT_TRUE(window->WaitFor([&] { return window->Text(kStatus).find(" / ") != std::string::npos; }));
+      resolve();
+      ASSERT_TRUE(window->WaitFor([&] { return posts() == 2; }));
+      played = true;
+    };
+    play();
+    // Closed whatever happened, so that the program ends; a download under
+    // way makes the closing ask.
+    if (window->IsVisible(kCancel) && window->IsEnabled(kCancel)) {
+      window->WhenMessageBoxShows([](const ShownMessageBox&) { return MessageBoxAction{.button = MessageButton::Yes}; });
+    }
+    closed = std::chrono::steady_clock::now();
+    window->Close();
+  });
+  const int status = RunProgram(backend, {.serviceHost = Text("127.0.0.1:" + std::to_string(port)),
+                                          .serviceWwwHost = Text("127.0.0.1:" + std::to_string(port)),
+                                          .downloadFolder = folder.Path(),
+                                          .makeClient = net::MakeHttpClient});
+  const auto returned = std::chrono::steady_clock::now();
+  const std::set<std::string> after = Threads();
+
+  ASSERT_TRUE(played);
+  EXPECT_EQ(status, 0);
+  const auto closing = std::chrono::duration_cast<std::chrono::milliseconds>(returned - closed);
+  RecordProperty("close_to_return_ms", std::to_string(closing.count()));
+  EXPECT_LT(closing.count(), holdMs / 2) << "the held verification was waited for";
+  std::vector<std::string> left;
+  std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(left));
+  EXPECT_THAT(left, IsEmpty()) << "threads the program started still run";
+  bool partKept = false;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+    partKept |= entry.path().extension() == ".part";
+  }
+  EXPECT_TRUE(partKept);
 }
 
 }  // namespace
-
-#include "main_window_test.moc"

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "runtime/window/picture_box.h"
+#include "runtime/text/text.h"
 #include "tests/picture/picture_writers.h"
 
 using namespace kavoro;
@@ -38,17 +39,15 @@ TEST(PictureBoxMemoryTest, FourOnePixelFramesOnTheLargestScreenCostOneScreen) {
   ASSERT_LT(gif.size(), 160u);
 
   const std::int64_t before = PeakBytes();
-  auto decoded = DecodePicture(gif.data(), gif.size(), kPictureBoxLimits);
+  const auto decoded = DecodeForPictureBox(Bytes(gif.begin(), gif.end()));
   ASSERT_TRUE(decoded.has_value());
   std::int64_t framePixels = 0;
   for (const PictureFrame& frame : decoded->frames) framePixels += std::int64_t{frame.width} * frame.height;
   EXPECT_LE(framePixels, kPictureBoxLimits.pixels);
-  const auto shown = ToScreenPicture(std::move(*decoded));
-  ASSERT_NE(shown, nullptr);
-  EXPECT_EQ(shown->frames.size(), 1u);
+  EXPECT_EQ(decoded->frames.size(), 1u);
 
   // The frames at the limit, 64 MiB, and as much again for what decoding
-  // and the conversion hold for a while; four whole frames took 256 MiB.
+  // holds for a while; four whole frames took 256 MiB.
   const std::int64_t limitBytes = kPictureBoxLimits.pixels * 4;
   EXPECT_LT(PeakBytes() - before, 2 * limitBytes);
 }
