@@ -1,5 +1,6 @@
 #pragma once
 // The project's texts are GBK; file names, terminals and JSON are UTF-8.
+// Converted by our own tables (gb18030.h), the same on every system.
 
 #include <optional>
 #include <string>
@@ -14,5 +15,9 @@ std::string Utf8FromGbk(std::string_view gbk);
 // The same, or none when a byte starts no character: for bytes that may be
 // GBK or something else.
 std::optional<std::string> ExactUtf8FromGbk(std::string_view gbk);
+
+// UTF-8 to GBK: a character that GBK cannot hold, and bytes that start no
+// UTF-8 character, become "?".
+std::string GbkFromUtf8(std::string_view utf8);
 
 }  // namespace kavoro

@@ -1,0 +1,18 @@
+#!/bin/sh
+# Runs a Windows program under Wine for ctest and the test discovery:
+#   wine-run.sh PREFIX PROGRAM [ARGUMENT...]
+# in the build's own Wine prefix, made on first use, and with a wineserver
+# kept 30 s past its last program, so that a run costs a tenth of a second
+# rather than two. The program's exit status is Wine's.
+set -e
+prefix=$1
+shift
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+if [ ! -f "$prefix/system.reg" ]; then
+  mkdir -p "$(dirname "$prefix")"
+  # Parallel tests wait for the one that makes it.
+  flock "$prefix.lock" sh -c '[ -f "$WINEPREFIX/system.reg" ] || { wineboot --init && wineserver -w; }' \
+    > /dev/null 2>&1
+fi
+wineserver -p30 2> /dev/null || true
+exec wine "$@"
