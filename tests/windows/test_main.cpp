@@ -1,0 +1,32 @@
+// The tests' main on Windows: GoogleTest's, with a crash made into a
+// failure that ctest sees.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+LONG WINAPI EndOnCrash(EXCEPTION_POINTERS* exception) {
+  std::fprintf(stderr, "crashed: exception 0x%08lX at %p\n", exception->ExceptionRecord->ExceptionCode,
+               exception->ExceptionRecord->ExceptionAddress);
+  std::fflush(stderr);
+  TerminateProcess(GetCurrentProcess(), KAVORO_CRASH_EXIT_CODE);
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // No dialog for a crash or a missing drive: nobody is there to close it.
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+  SetUnhandledExceptionFilter(EndOnCrash);
+  // abort() (a failed assertion, std::terminate) prints no window either and
+  // ends with the C runtime's code 3.
+  _set_abort_behavior(0, _WRITE_ABORT_MSG | _CALL_REPORTFAULT);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
