@@ -49,9 +49,7 @@ struct Utf8Character {
   bool valid;
 };
 
-// The character that utf8 starts with; when it starts none, the length of
-// the longest start of a well-formed sequence there (at least one byte), as
-// one unreadable unit.
+// The character that utf8 starts with, or one byte that starts none.
 Utf8Character DecodeUtf8(std::string_view utf8) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(utf8[i]); };
   const unsigned char first = byte(0);
@@ -78,9 +76,9 @@ Utf8Character DecodeUtf8(std::string_view utf8) {
     return {0, 1, false};
   }
   for (std::size_t i = 1; i < length; ++i) {
-    if (i >= utf8.size()) return {0, i, false};
+    if (i >= utf8.size()) return {0, 1, false};
     const unsigned char next = byte(i);
-    if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) return {0, i, false};
+    if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) return {0, 1, false};
     code = code << 6 | (next & 0x3F);
   }
   return {code, length, true};

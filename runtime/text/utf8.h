@@ -16,8 +16,8 @@ std::string Utf8FromGbk(std::string_view gbk);
 // GBK or something else.
 std::optional<std::string> ExactUtf8FromGbk(std::string_view gbk);
 
-// UTF-8 to GBK: a character that GBK cannot hold, and bytes that start no
-// UTF-8 character, become "?".
+// UTF-8 to GBK (not GB18030: a character outside GBK becomes "?"), as is
+// each byte that starts no UTF-8 character.
 std::string GbkFromUtf8(std::string_view utf8);
 
 }  // namespace kavoro

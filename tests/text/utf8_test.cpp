@@ -61,8 +61,8 @@ TEST(GbkFromUtf8, CharactersThatGbkCannotHoldAndUnreadableBytesBecomeQuestionMar
       {"\xC0\xAF", "??"},         // an over-long "/"
       {"\xED\xA0\x80", "???"},    // a surrogate
       {"\xF4\x90\x80\x80", "????"},  // past U+10FFFF
-      {"\xE8\xBF", "?"},          // cut short
-      {"\xE8\xBFx\xE6\x8E\xA5", "?x\xBD\xD3"},
+      {"\xE8\xBF", "??"},         // cut short
+      {"\xE8\xBFx\xE6\x8E\xA5", "??x\xBD\xD3"},
       {"\x80" "a", "?a"},         // a continuation byte alone
   };
   for (const auto& c : cases) EXPECT_EQ(GbkFromUtf8(c.utf8), c.gbk) << testing::PrintToString(c.utf8);

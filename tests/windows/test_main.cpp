@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -24,9 +23,6 @@ int main(int argc, char** argv) {
   // No dialog for a crash or a missing drive: nobody is there to close it.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
   SetUnhandledExceptionFilter(EndOnCrash);
-  // abort() (a failed assertion, std::terminate) prints no window either and
-  // ends with the C runtime's code 3.
-  _set_abort_behavior(0, _WRITE_ABORT_MSG | _CALL_REPORTFAULT);
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
