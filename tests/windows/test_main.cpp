@@ -1,6 +1,7 @@
 // The tests' main on Windows: GoogleTest's, with a crash made into a
-// failure that ctest sees.
+// failure that ctest sees, and Winsock started.
 
+#include <winsock2.h>
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -23,6 +24,9 @@ int main(int argc, char** argv) {
   // No dialog for a crash or a missing drive: nobody is there to close it.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
   SetUnhandledExceptionFilter(EndOnCrash);
+  // The tests' own servers open sockets before any client starts Winsock.
+  WSADATA winsock;
+  if (WSAStartup(MAKEWORD(2, 2), &winsock) != 0) return 1;
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
