@@ -32,11 +32,10 @@ fi
 scripts/setup-debian.sh windows
 
 toolchain=$root/cmake/WindowsToolchain.cmake
-# A new set of versions, toolchain or recipe gets a prefix of its own; a
-# dependency already built into it is not built again.
-recipe=$(sed -n '/^build_zlib()/,/^# The end of the recipes/p' "$0")
-key=$( (printf '%s\n' "${dependencies[@]}"; x86_64-w64-mingw32-g++-posix --version | head -1;
-        cat "$toolchain"; echo "$recipe") | sha1sum | cut -c1-12)
+# A new set of versions or a new toolchain gets a prefix of its own; in it, a
+# dependency already built with the same recipe is not built again.
+key=$( (printf '%s\n' "${dependencies[@]}"; x86_64-w64-mingw32-g++-posix --version | head -1; cat "$toolchain") |
+      sha1sum | cut -c1-12)
 deps=$root/build-windows-deps
 prefix=$deps/prefix-$key
 work=$deps/work
@@ -108,6 +107,12 @@ build_libjpeg-turbo() {
 }
 
 build_curl() {
+  # curl 7.88 connects again a socket that its socket-option callback says is
+  # connected already; Linux's connect() then reports the first connect's
+  # success, Winsock's WSAEISCONN. A connection opened ahead needs none.
+  local call='do_connect(cf, data, cf->conn->bits.tcp_fastopen);'
+  sed -i "s/^    rc = $call\$/    rc = cf->connected ? 0 : $call/" "$1/lib/cf-socket.c"
+  grep -q 'rc = cf->connected ? 0 : do_connect' "$1/lib/cf-socket.c"
   # HTTP alone, over the system's TLS and its certificate store.
   cmake_dependency "$1" "$work/curl-build" -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DHTTP_ONLY=ON \
     -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DCURL_USE_LIBSSH2=OFF -DUSE_NGHTTP2=OFF -DUSE_LIBIDN2=OFF \
@@ -138,15 +143,15 @@ Cflags: -I$prefix/include
 Libs: -lws2_32
 EOF
 }
-# The end of the recipes.
 
 for pinned in "${dependencies[@]}"; do
   name=${pinned%%=*}
-  [ -f "$prefix/stamps/$name" ] && continue
+  stamp="$pinned $(declare -f "build_$name" | sha1sum | cut -c1-12)"
+  [ "$(cat "$prefix/stamps/$name" 2>/dev/null)" = "$stamp" ] && continue
   start=$(date +%s)
   source=$(fetch_source "$pinned")
   "build_$name" "$source"
-  echo "$pinned" > "$prefix/stamps/$name"
+  echo "$stamp" > "$prefix/stamps/$name"
   echo "build-windows: $pinned built in $(($(date +%s) - start)) s"
 done
 "$only_dependencies" && exit 0
@@ -154,6 +159,10 @@ done
 launcher=()
 if command -v ccache > /dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+# Libraries found in another prefix are forgotten.
+if ! grep -qs "^KAVORO_WINDOWS_DEPENDENCIES:.*=$prefix\$" build-windows/CMakeCache.txt; then
+  rm -f build-windows/CMakeCache.txt
 fi
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DKAVORO_WINDOWS_DEPENDENCIES="$prefix" \
   "${launcher[@]}" > /dev/null
