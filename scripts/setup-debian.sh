@@ -31,6 +31,7 @@ test=(
   libgtest-dev libgmock-dev libbenchmark-dev libstb-dev libxcb1-dev
   x11-apps time desktop-file-utils appstream libssl-dev man-db
   dbus-daemon at-spi2-core python3-pyatspi weston tmux
+  dosfstools fusefat
 )
 icon=(librsvg2-bin)
 windows=(

@@ -1,32 +1,28 @@
 #include "workflow/download.h"
 
-#include <fcntl.h>
-#include <stdio.h>
-#include <sys/stat.h>
-#include <sys/xattr.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <string_view>
-#include <system_error>
 #include <thread>
 #include <utility>
 
 #include "inet/ascii_case.h"
+#include "workflow/download_disk.h"
 #include "workflow/download_name.h"
+#include "workflow/download_resume.h"
 
 namespace kavoro {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr char kVersionAttribute[] = "user.kavoro.version";
 constexpr char kPartSuffix[] = ".part";
 constexpr std::uint64_t kWritebackStep = 8 * 1024 * 1024;
-
-std::string Reason(int error) { return std::system_category().message(error); }
+// How much a run may have to fetch again after it was killed, or after a
+// crash of the system: the .part's bytes past the last checkpoint.
+constexpr std::uint64_t kCheckpointStep = 64 * 1024 * 1024;
 
 std::unexpected<DownloadError> Fail(DownloadErrorCode code, std::string detail, std::string partPath = {}) {
   DownloadError error;
@@ -104,42 +100,15 @@ struct Version {
   std::int64_t total = -1;
 };
 
-std::optional<Version> ReadVersion(int fd) {
-  char buffer[1024];
-  const ssize_t size = fgetxattr(fd, kVersionAttribute, buffer, sizeof buffer);
-  if (size <= 0) return std::nullopt;
-  const std::string_view text(buffer, static_cast<std::size_t>(size));
+// What the engine kept in an extended attribute before it kept a sidecar:
+// "VALIDATOR\nTOTAL".
+std::optional<Version> ParseFormerVersion(std::string_view text) {
   const std::size_t newline = text.rfind('\n');
-  if (newline == std::string_view::npos) return std::nullopt;
+  if (newline == std::string_view::npos || newline == 0) return std::nullopt;
   const auto total = ReadNumber(text.substr(newline + 1));
-  if (!total || newline == 0) return std::nullopt;
+  if (!total) return std::nullopt;
   return Version{std::string(text.substr(0, newline)), *total};
 }
-
-// Best effort: a .part whose version could not be kept is started again
-// from zero by a later run, never spliced.
-void WriteVersion(int fd, const Version& version) {
-  if (version.validator.empty() || version.total < 0) {
-    fremovexattr(fd, kVersionAttribute);
-    return;
-  }
-  const std::string text = version.validator + "\n" + std::to_string(version.total);
-  fsetxattr(fd, kVersionAttribute, text.data(), text.size(), 0);
-}
-
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int Get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // Why a try was ended from this side.
 enum class Abort { None, LowSpeed, WriteError };
@@ -148,19 +117,25 @@ enum class Abort { None, LowSpeed, WriteError };
 enum class Take {
   Nothing,   // no usable head: an error status, a 416, no answer at all
   Append,    // a 206 that continues the .part
-  FromZero,  // a 200: the whole file, into an emptied .part
-  Restart,   // a 206 of another range or version: declined, the .part emptied
+  FromZero,  // a 200: the whole file, into a new .part
+  Restart,   // a 206 of another range or version: declined, the .part started again
   Resume,    // a 200 for a .part of the same version: declined, asked again from its length
 };
 
+DownloadErrorCode CodeOfDisk(DiskErrorCode code) {
+  switch (code) {
+    case DiskErrorCode::Missing:
+    case DiskErrorCode::NotFolder: return DownloadErrorCode::FolderUnusable;
+    case DiskErrorCode::ReadOnly: return DownloadErrorCode::FolderReadOnly;
+    case DiskErrorCode::DiskFull: return DownloadErrorCode::DiskFull;
+    default: return DownloadErrorCode::WriteFailed;
+  }
+}
+
 class Run {
  public:
-  Run(net::HttpClient& client, const DownloadOptions& options) : client_(client), options_(options) {}
-  ~Run() {
-    if (part_ >= 0) close(part_);
-  }
-  Run(const Run&) = delete;
-  Run& operator=(const Run&) = delete;
+  Run(net::HttpClient& client, const DownloadOptions& options, DownloadFolder folder)
+      : client_(client), options_(options), folder_(std::move(folder)) {}
 
   std::expected<DownloadDone, DownloadError> Go();
 
@@ -180,32 +155,43 @@ class Run {
   // Waits before the n-th retry; false when cancelled meanwhile.
   bool WaitBeforeRetry(int retry) const;
   std::expected<net::Answer, DownloadError> Probe();
-  void Name(std::string_view contentDisposition, std::string_view url);
+  bool Name(std::string_view contentDisposition, std::string_view url);
   bool OpenPart();
+  std::optional<ResumeState> KeptState();
+  bool StartOver();
+  bool Resumable() const { return version_.total >= 0; }
+  void KeepState();
+  void ForgetState();
   bool OnHead(const net::Answer& head);
   bool Sink(std::string_view bytes);
+  bool Checkpoint();
   void Report(bool last);
-  bool Truncate(std::uint64_t length);
-  bool Stop(const char* what);
+  bool Stop(const char* what, const DiskError& error);
   std::expected<std::string, DownloadError> Finish();
-  std::string PartPath() const { return options_.folder + "/" + partName_; }
+  std::string PartPath() const { return folder_.PathOf(partName_); }
+  std::unexpected<DownloadError> FailWith(DownloadErrorCode code, std::string detail);
+  std::unexpected<DownloadError> FailOnDisk();
   std::unexpected<DownloadError> FailKeepingPart(DownloadErrorCode code, std::string detail);
+  std::string NoFreeNameDetail() const;
+  std::unexpected<DownloadError> NoFreeName();
 
   net::HttpClient& client_;
   const DownloadOptions& options_;
-  int dir_ = -1;
-  int part_ = -1;
+  DownloadFolder folder_;
+  DiskFile part_;
   std::string name_;      // empty until known
   std::string partName_;  // name_ + ".part"
   Version version_;
-  std::uint64_t size_ = 0;      // bytes in the .part
-  std::uint64_t flushedTo_ = 0;  // where writeback was last started
-  std::uint64_t received_ = 0;  // body bytes of all tries
+  std::uint64_t size_ = 0;        // bytes of the file in the .part, from its start
+  std::uint64_t kept_ = 0;        // of which the sidecar says are on the disk
+  std::uint64_t flushedTo_ = 0;   // where writeback was last started
+  std::uint64_t received_ = 0;    // body bytes of all tries
   std::uint64_t receivedAtStart_ = 0;
   Take take_ = Take::Nothing;
   Abort abort_ = Abort::None;
-  int writeErrno_ = 0;
-  std::string writeWhat_;  // "cannot write" ..., for a WriteError
+  bool noFreeName_ = false;
+  DiskError writeError_;
+  std::string writeWhat_;  // "cannot write " ..., for a WriteError
   Clock::time_point started_;
   Clock::time_point lastReport_;
   bool reported_ = false;
@@ -213,24 +199,54 @@ class Run {
   std::uint64_t windowBytes_ = 0;
 };
 
+// A timed wait that the token's Cancel() ends at once.
 bool Run::WaitBeforeRetry(int retry) const {
   const auto wait = options_.firstWait * (1LL << std::min(retry - 1, 16));
-  const auto until = Clock::now() + wait;
-  while (Clock::now() < until) {
-    if (Cancelled()) return false;
-    std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::milliseconds(20), until - Clock::now()));
+  if (!options_.cancel) {
+    std::this_thread::sleep_for(wait);
+    return true;
   }
+  std::mutex mutex;
+  std::condition_variable woken;
+  options_.cancel->SetWake([&] {
+    std::lock_guard lock(mutex);
+    woken.notify_all();
+  });
+  {
+    std::unique_lock lock(mutex);
+    woken.wait_for(lock, wait, [&] { return options_.cancel->Cancelled(); });
+  }
+  options_.cancel->SetWake(nullptr);
   return !Cancelled();
 }
 
+std::unexpected<DownloadError> Run::FailWith(DownloadErrorCode code, std::string detail) {
+  auto failure = Fail(code, std::move(detail));
+  failure.error().folder = options_.folder;
+  return failure;
+}
+
+std::unexpected<DownloadError> Run::FailOnDisk() {
+  return FailKeepingPart(CodeOfDisk(writeError_.code), writeWhat_ + PartPath() + ": " + writeError_.reason);
+}
+
+// What the .part holds is kept only where a later run can take it up: with
+// its bytes flushed and the sidecar saying so. A .part of nothing, or of a
+// file whose length is unknown, goes.
 std::unexpected<DownloadError> Run::FailKeepingPart(DownloadErrorCode code, std::string detail) {
   std::string kept;
-  if (size_ > 0) {
+  if (size_ > 0 && Resumable() && part_.IsOpen() && part_.Flush()) kept_ = size_;
+  if (kept_ > 0 && Resumable()) {
+    KeepState();
     kept = PartPath();
-  } else if (part_ >= 0) {
-    unlinkat(dir_, partName_.c_str(), 0);
+  } else if (part_.IsOpen()) {
+    part_.Close();
+    (void)folder_.Remove(partName_);
+    ForgetState();
   }
-  return Fail(code, std::move(detail), std::move(kept));
+  auto failure = FailWith(code, std::move(detail));
+  failure.error().partPath = std::move(kept);
+  return failure;
 }
 
 // The name, and with it a .part to resume, before the first GET; a HEAD
@@ -258,7 +274,7 @@ std::expected<net::Answer, DownloadError> Run::Probe() {
     const bool retryable = code == net::ErrorCode::Reset || code == net::ErrorCode::IdleTimeout ||
                            code == net::ErrorCode::ConnectTimeout;
     if (!retryable || attempt >= options_.retries) {
-      DownloadError error{DownloadErrorCode::Network, result.error().detail, 0, code, {}};
+      DownloadError error{DownloadErrorCode::Network, result.error().detail, 0, code, {}, {}};
       return std::unexpected(std::move(error));
     }
   }
@@ -277,58 +293,103 @@ bool Run::Sink(std::string_view bytes) {
     windowBytes_ = 0;
   }
   windowBytes_ += bytes.size();
-  while (!bytes.empty()) {
-    const ssize_t n = write(part_, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Stop("cannot write ");
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-    size_ += static_cast<std::uint64_t>(n);
-    // Writeback started as the file grows leaves the final flush little to
-    // do; a file system that cannot is flushed whole at the end.
-    if (size_ - flushedTo_ >= kWritebackStep) {
-      sync_file_range(part_, static_cast<off_t>(flushedTo_), static_cast<off_t>(size_ - flushedTo_),
-                      SYNC_FILE_RANGE_WRITE);
-      flushedTo_ = size_;
-    }
-    received_ += static_cast<std::uint64_t>(n);
+  if (auto written = part_.WriteAt(size_, bytes); !written) return Stop("cannot write ", written.error());
+  size_ += bytes.size();
+  received_ += bytes.size();
+  // Writeback started as the file grows leaves the final flush little to do.
+  if (size_ - flushedTo_ >= kWritebackStep) {
+    part_.StartWriteback(flushedTo_, size_ - flushedTo_);
+    flushedTo_ = size_;
   }
+  if (size_ - kept_ >= kCheckpointStep) return Checkpoint();
   return true;
 }
 
-// Ends the try on a failure of the disk, errno telling why.
-bool Run::Stop(const char* what) {
-  writeErrno_ = errno;
+// The sidecar catches up with the bytes flushed, so that a run killed
+// later fetches again only what came after.
+bool Run::Checkpoint() {
+  if (auto flushed = part_.Flush(); !flushed) return Stop("cannot flush ", flushed.error());
+  kept_ = size_;
+  if (Resumable()) KeepState();
+  return true;
+}
+
+// Ends the try on a failure of the disk.
+bool Run::Stop(const char* what, const DiskError& error) {
+  writeError_ = error;
   writeWhat_ = what;
   abort_ = Abort::WriteError;
   return false;
 }
 
-void Run::Name(std::string_view contentDisposition, std::string_view url) {
-  name_ = DownloadName(contentDisposition, url, [&](const std::string& candidate) {
-    struct stat st;
-    return fstatat(dir_, candidate.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+bool Run::Name(std::string_view contentDisposition, std::string_view url) {
+  // A name whose .part is there is the one an earlier run chose: resumed,
+  // and numbered at the end if the name is taken by then.
+  auto name = DownloadName(contentDisposition, url, [&](const std::string& candidate) {
+    return folder_.Exists(candidate) && !folder_.Exists(candidate + kPartSuffix);
   });
-  partName_ = name_ + kPartSuffix;
-}
-
-// Opens NAME.part, taking what it holds only with the version it holds.
-bool Run::OpenPart() {
-  part_ = openat(dir_, partName_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (part_ < 0) return Stop("cannot open ");
-  struct stat st;
-  if (fstat(part_, &st) != 0) return Stop("cannot read ");
-  size_ = static_cast<std::uint64_t>(st.st_size);
-  flushedTo_ = size_;
-  if (auto kept = ReadVersion(part_); kept && size_ > 0 && static_cast<std::int64_t>(size_) <= kept->total) {
-    version_ = *kept;
-  } else if (!Truncate(0)) {
-    return Stop("cannot empty ");
+  if (!name) {
+    name_ = SafeName(NameFromContentDisposition(contentDisposition).value_or(NameFromUrl(url)));
+    return false;
   }
-  if (lseek(part_, static_cast<off_t>(size_), SEEK_SET) < 0) return Stop("cannot seek in ");
+  name_ = std::move(*name);
+  partName_ = name_ + kPartSuffix;
   return true;
 }
+
+// The sidecar's state, or what the engine once kept in an extended
+// attribute, moved into a sidecar as it is read.
+std::optional<ResumeState> Run::KeptState() {
+  if (auto state = ReadResumeState(folder_, partName_)) return state;
+  const auto former = part_.FormerVersionAttribute();
+  if (!former) return std::nullopt;
+  part_.RemoveFormerVersionAttribute();
+  const auto version = ParseFormerVersion(*former);
+  const auto size = part_.Size();
+  if (!version || !size || *size == 0 || static_cast<std::int64_t>(*size) > version->total) return std::nullopt;
+  ResumeState state{version->validator, version->total, *size};
+  (void)WriteResumeState(folder_, partName_, state);
+  return state;
+}
+
+// Opens NAME.part, taking what it holds only with the version it holds, and
+// only as far as that was flushed.
+bool Run::OpenPart() {
+  auto part = folder_.OpenFile(partName_);
+  if (!part) return Stop("cannot open ", part.error());
+  part_ = std::move(*part);
+  auto size = part_.Size();
+  if (!size) return Stop("cannot read ", size.error());
+  flushedTo_ = 0;
+  const auto kept = KeptState();
+  if (kept && kept->length > 0 && kept->length <= *size && static_cast<std::int64_t>(*size) <= kept->total) {
+    version_ = Version{kept->validator, kept->total};
+    size_ = kept_ = flushedTo_ = kept->length;
+    return true;
+  }
+  version_ = Version{};
+  size_ = kept_ = 0;
+  if (kept) ForgetState();
+  return *size == 0 || StartOver();
+}
+
+// A new empty .part in place of the old: no truncation, which some file
+// systems do wrong.
+bool Run::StartOver() {
+  part_.Close();
+  if (auto removed = folder_.Remove(partName_); !removed && removed.error().code != DiskErrorCode::Missing) {
+    return Stop("cannot remove ", removed.error());
+  }
+  auto part = folder_.CreateNew(partName_);
+  if (!part) return Stop("cannot make ", part.error());
+  part_ = std::move(*part);
+  size_ = kept_ = flushedTo_ = 0;
+  return true;
+}
+
+void Run::KeepState() { (void)WriteResumeState(folder_, partName_, ResumeState{version_.validator, version_.total, kept_}); }
+
+void Run::ForgetState() { RemoveResumeState(folder_, partName_); }
 
 // Decides on the answer's head what its body does to the .part, and keeps
 // the version the .part will hold before a byte of it is written: a body
@@ -337,10 +398,13 @@ bool Run::OnHead(const net::Answer& head) {
   take_ = Take::Nothing;
   const int status = head.status;
   if (status != 200 && status != 206) return false;
-  if (part_ < 0) {
+  if (!part_.IsOpen()) {
     // Named by this answer: a .part of that name is resumed only while the
     // server still has its version, with a request that asks for the rest.
-    Name(HeaderValue(head.headerBlock, "Content-Disposition"), head.finalUrl);
+    if (!Name(HeaderValue(head.headerBlock, "Content-Disposition"), head.finalUrl)) {
+      noFreeName_ = true;
+      return false;
+    }
     if (!OpenPart()) return false;
     const std::string validator = Validator(head.headerBlock);
     if (status == 200 && size_ > 0 && !validator.empty() && validator == version_.validator &&
@@ -356,14 +420,24 @@ bool Run::OnHead(const net::Answer& head) {
       take_ = Take::Restart;
       return false;
     }
+    const bool learned = version_.total < 0;
     version_.total = range->total;
+    if (learned) KeepState();
     take_ = Take::Append;
-  } else {
-    if (size_ > 0 && !Truncate(0)) return Stop("cannot empty ");
-    version_ = Version{Validator(head.headerBlock), head.contentLength};
-    take_ = Take::FromZero;
+    return true;
   }
-  WriteVersion(part_, version_);
+  // The new version is told before the old bytes go, and the sidecar is
+  // there before the disk can fill up, to be written over in place then.
+  version_ = Version{Validator(head.headerBlock), head.contentLength};
+  kept_ = 0;
+  if (Resumable()) {
+    KeepState();
+  } else {
+    ForgetState();
+  }
+  const auto size = part_.Size();
+  if ((!size || *size > 0) && !StartOver()) return false;
+  take_ = Take::FromZero;
   return true;
 }
 
@@ -385,61 +459,45 @@ void Run::Report(bool last) {
   options_.progress(progress);
 }
 
-bool Run::Truncate(std::uint64_t length) {
-  if (ftruncate(part_, static_cast<off_t>(length)) != 0) return false;
-  if (lseek(part_, static_cast<off_t>(length), SEEK_SET) < 0) return false;
-  size_ = length;
-  flushedTo_ = std::min(flushedTo_, length);
-  return true;
-}
-
 // The .part, flushed, takes the first free name of the row; nothing is
 // replaced, however the folder changed meanwhile.
 std::expected<std::string, DownloadError> Run::Finish() {
-  if (fsync(part_) != 0) {
-    return FailKeepingPart(DownloadErrorCode::WriteFailed, "could not flush " + PartPath() + ": " + Reason(errno));
+  if (auto flushed = part_.Flush(); !flushed) {
+    return FailKeepingPart(CodeOfDisk(flushed.error().code),
+                           "could not flush " + PartPath() + ": " + flushed.error().reason);
   }
-  fremovexattr(part_, kVersionAttribute);
-  for (int n = 0;; ++n) {
+  kept_ = size_;
+  part_.Close();
+  for (int n = 0; n <= kMostNameNumber; ++n) {
     const std::string candidate = NumberedName(name_, n);
-    if (renameat2(dir_, partName_.c_str(), dir_, candidate.c_str(), RENAME_NOREPLACE) == 0) {
-      fsync(dir_);
-      return options_.folder + "/" + candidate;
+    auto named = folder_.NameWithoutReplacing(partName_, candidate);
+    if (named) {
+      ForgetState();
+      (void)folder_.Flush();
+      return folder_.PathOf(candidate);
     }
-    if (errno == EEXIST) continue;
-    // A file system without RENAME_NOREPLACE: a link fails on a taken name too.
-    if (errno == EINVAL || errno == ENOSYS) {
-      if (linkat(dir_, partName_.c_str(), dir_, candidate.c_str(), 0) == 0) {
-        unlinkat(dir_, partName_.c_str(), 0);
-        fsync(dir_);
-        return options_.folder + "/" + candidate;
-      }
-      if (errno == EEXIST) continue;
-    }
-    WriteVersion(part_, version_);
-    return FailKeepingPart(DownloadErrorCode::WriteFailed, "could not name the file " + candidate + ": " + Reason(errno));
+    if (named.error().code == DiskErrorCode::Exists) continue;
+    // Whole and flushed: a later run finishes it at once.
+    return FailKeepingPart(CodeOfDisk(named.error().code),
+                           "could not name the file " + candidate + ": " + named.error().reason);
   }
+  return FailKeepingPart(DownloadErrorCode::NoFreeName, NoFreeNameDetail());
 }
+
+std::string Run::NoFreeNameDetail() const {
+  return "every name from " + name_ + " to " + NumberedName(name_, kMostNameNumber) + " is taken";
+}
+
+std::unexpected<DownloadError> Run::NoFreeName() { return FailWith(DownloadErrorCode::NoFreeName, NoFreeNameDetail()); }
 
 std::expected<DownloadDone, DownloadError> Run::Go() {
   started_ = Clock::now();
-  Fd dir(open(options_.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.Get() < 0) {
-    return Fail(DownloadErrorCode::FolderUnusable, "cannot open the folder " + options_.folder + ": " + Reason(errno));
-  }
-  if (faccessat(dir.Get(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
-    return Fail(DownloadErrorCode::FolderUnusable, "cannot write in the folder " + options_.folder + ": " + Reason(errno));
-  }
-  dir_ = dir.Get();
-
   auto probe = Probe();
   if (!probe) return std::unexpected(probe.error());
   const std::string disposition = HeaderValue(probe->headerBlock, "Content-Disposition");
-  Name(disposition, probe->finalUrl.empty() ? options_.url : probe->finalUrl);
-  struct stat st;
-  const bool partFound = fstatat(dir_, partName_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-  if (NameFromContentDisposition(disposition) || partFound) {
-    if (!OpenPart()) return Fail(DownloadErrorCode::WriteFailed, writeWhat_ + PartPath() + ": " + Reason(writeErrno_));
+  if (!Name(disposition, probe->finalUrl.empty() ? options_.url : probe->finalUrl)) return NoFreeName();
+  if (NameFromContentDisposition(disposition) || folder_.Exists(partName_)) {
+    if (!OpenPart()) return FailOnDisk();
   } else {
     // Some servers name the file only in the GET's answer.
     name_.clear();
@@ -472,9 +530,8 @@ std::expected<DownloadDone, DownloadError> Run::Go() {
     const net::Answer& answer = result ? *result : result.error().partial;
     const int status = answer.status;
 
-    if (abort_ == Abort::WriteError) {
-      return FailKeepingPart(DownloadErrorCode::WriteFailed, writeWhat_ + PartPath() + ": " + Reason(writeErrno_));
-    }
+    if (abort_ == Abort::WriteError) return FailOnDisk();
+    if (noFreeName_) return NoFreeName();
     // A head declined here ends with Cancelled too; only the token is the caller's.
     if (!result && result.error().code == net::ErrorCode::Cancelled && Cancelled()) {
       return FailKeepingPart(DownloadErrorCode::Cancelled, "cancelled");
@@ -487,7 +544,7 @@ std::expected<DownloadDone, DownloadError> Run::Go() {
       if (whole && version_.total < 0) version_.total = static_cast<std::int64_t>(size_);
     } else if (take_ == Take::Resume) {
       continue;
-    } else if (status == 416 && part_ >= 0) {
+    } else if (status == 416 && part_.IsOpen()) {
       const auto range = ReadContentRange(HeaderValue(answer.headerBlock, "Content-Range"));
       whole = range && range->total == static_cast<std::int64_t>(from) && from > 0 &&
               (version_.total < 0 || version_.total == range->total);
@@ -501,11 +558,9 @@ std::expected<DownloadDone, DownloadError> Run::Go() {
       return failure;
     }
     if (restart) {
-      if (!Truncate(0)) {
-        return FailKeepingPart(DownloadErrorCode::WriteFailed, "cannot cut back " + PartPath() + ": " + Reason(errno));
-      }
       version_ = Version{};
-      WriteVersion(part_, version_);
+      ForgetState();
+      if (!StartOver()) return FailOnDisk();
     }
     Report(whole);
     if (whole) {
@@ -554,8 +609,14 @@ std::string_view DownloadErrorName(DownloadErrorCode code) {
   switch (code) {
     case DownloadErrorCode::FolderUnusable:
       return "folder-unusable";
+    case DownloadErrorCode::FolderReadOnly:
+      return "folder-read-only";
+    case DownloadErrorCode::DiskFull:
+      return "disk-full";
     case DownloadErrorCode::WriteFailed:
       return "write-failed";
+    case DownloadErrorCode::NoFreeName:
+      return "no-free-name";
     case DownloadErrorCode::HttpStatus:
       return "http-status";
     case DownloadErrorCode::TooManyRedirects:
@@ -570,8 +631,29 @@ std::string_view DownloadErrorName(DownloadErrorCode code) {
   return "unknown";
 }
 
+namespace {
+
+DownloadError FolderError(const std::string& folder, const DiskError& disk) {
+  const bool readOnly = disk.code == DiskErrorCode::ReadOnly;
+  DownloadError error;
+  error.code = readOnly ? DownloadErrorCode::FolderReadOnly : DownloadErrorCode::FolderUnusable;
+  error.detail = (readOnly ? "cannot write in the folder " : "cannot open the folder ") + folder + ": " + disk.reason;
+  error.folder = folder;
+  return error;
+}
+
+}  // namespace
+
+std::optional<DownloadError> CheckDownloadFolder(const std::string& folder) {
+  auto opened = DownloadFolder::Open(folder);
+  if (opened) return std::nullopt;
+  return FolderError(folder, opened.error());
+}
+
 std::expected<DownloadDone, DownloadError> Download(net::HttpClient& client, const DownloadOptions& options) {
-  return Run(client, options).Go();
+  auto folder = DownloadFolder::Open(options.folder);
+  if (!folder) return std::unexpected(FolderError(options.folder, folder.error()));
+  return Run(client, options, std::move(*folder)).Go();
 }
 
 }  // namespace kavoro

@@ -7,10 +7,12 @@
 // takes no HEAD, names the file in the GET's answer before its first byte
 // is written. A .part found under the HEAD's name is resumed under it.
 //
-// The .part carries the version it holds (the ETag, else Last-Modified, and
-// the whole length) in the extended attribute user.kavoro.version, so that a
-// later run resumes it only while the server still has that version; a .part
-// without it starts again from zero.
+// Beside the .part, NAME.part.resume keeps the version it holds (the ETag,
+// else Last-Modified, and the whole length) and how much of it is flushed
+// to the disk (download_resume.h), so that a later run resumes it, on any
+// file system, only while the server still has that version; a .part
+// without it starts again from zero. Nothing here truncates a file or needs
+// links: a .part started again is a new file.
 
 #include <chrono>
 #include <cstdint>
@@ -54,8 +56,11 @@ struct DownloadOptions {
 };
 
 enum class DownloadErrorCode {
-  FolderUnusable,  // the folder is missing or not writable
-  WriteFailed,     // a write, flush or rename failed (disk full, file size limit ...)
+  FolderUnusable,  // the folder is missing, or is no folder
+  FolderReadOnly,  // the folder cannot be written in: a read-only disk, or no permission
+  DiskFull,        // no space left on the folder's disk, or the quota used up
+  WriteFailed,     // another failure to write, flush or name the file (a file size limit ...)
+  NoFreeName,      // the file's name is taken, and so is every number up to kMostNameNumber
   HttpStatus,      // the server answered 4xx or 5xx
   TooManyRedirects,
   Network,         // the connection failed, after the retries where it may
@@ -71,6 +76,8 @@ struct DownloadError {
   std::optional<net::ErrorCode> netCode;     // for Network
   // The .part kept for a later resume; empty when none was kept.
   std::string partPath;
+  // The download's folder, for the failures of the folder and the disk.
+  std::string folder;
 };
 
 struct DownloadDone {
@@ -83,6 +90,11 @@ struct DownloadDone {
 };
 
 std::string_view DownloadErrorName(DownloadErrorCode code);
+
+// Whether a download could go into the folder: FolderUnusable (missing, or
+// no folder) or FolderReadOnly, as Download() itself would say before it
+// fetches anything; none when it could. For a program's start.
+std::optional<DownloadError> CheckDownloadFolder(const std::string& folder);
 
 std::expected<DownloadDone, DownloadError> Download(net::HttpClient& client, const DownloadOptions& options);
 

@@ -273,26 +273,50 @@ std::string FitName(std::string_view stem, std::string_view suffix, std::string_
   return out;
 }
 
+// With a "_" after a device name of Windows: "CON.txt" opens the console
+// there, whatever the extension.
+std::string Unreserved(std::string name) {
+  std::string_view base = std::string_view(name).substr(0, name.find('.'));
+  base = base.substr(0, base.find_last_not_of(' ') + 1);
+  static constexpr std::string_view kDevices[] = {
+      "CON",  "PRN",  "AUX",  "NUL",  "CONIN$", "CONOUT$", "COM1", "COM2", "COM3", "COM4", "COM5", "COM6",
+      "COM7", "COM8", "COM9", "LPT1", "LPT2",   "LPT3",    "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9",
+      // COM and LPT with a superscript 1, 2 or 3.
+      "COM\xC2\xB9", "COM\xC2\xB2", "COM\xC2\xB3", "LPT\xC2\xB9", "LPT\xC2\xB2", "LPT\xC2\xB3"};
+  for (const std::string_view device : kDevices) {
+    if (net::EqualsNoCase(base, device)) {
+      name.insert(base.size(), "_");
+      break;
+    }
+  }
+  return name;
+}
+
 }  // namespace
 
 std::string SafeName(std::string_view utf8) {
   std::string name;
   for (char c : utf8) {
     const auto b = static_cast<unsigned char>(c);
-    if (c == '/') {
+    if (std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos) {
       name += '_';
     } else if (b >= 0x20 && b != 0x7F) {
       name += c;
     }
   }
-  const std::size_t start = name.find_first_not_of(". \t");
+  // Windows drops a name's trailing dots and blanks: "a." would become "a".
+  const std::size_t start = name.find_first_not_of(". ");
   if (start == std::string::npos) {
     return "download";
   }
   name.erase(0, start);
-  name.erase(name.find_last_not_of(" \t") + 1);
+  name.erase(name.find_last_not_of(". ") + 1);
+  name = Unreserved(std::move(name));
   const std::size_t ext = ExtensionStart(name);
-  return FitName(std::string_view(name).substr(0, ext), "", std::string_view(name).substr(ext));
+  name = FitName(std::string_view(name).substr(0, ext), "", std::string_view(name).substr(ext));
+  // A cut that ends on one.
+  name.erase(name.find_last_not_of(". ") + 1);
+  return name;
 }
 
 std::string NumberedName(std::string_view safeName, int n) {
@@ -303,8 +327,8 @@ std::string NumberedName(std::string_view safeName, int n) {
   return FitName(safeName.substr(0, ext), " (" + std::to_string(n) + ")", safeName.substr(ext));
 }
 
-std::string DownloadName(std::string_view contentDisposition, std::string_view finalUrl,
-                         const std::function<bool(const std::string&)>& exists) {
+std::optional<std::string> DownloadName(std::string_view contentDisposition, std::string_view finalUrl,
+                                        const std::function<bool(const std::string&)>& exists) {
   std::string raw;
   if (auto fromHeader = NameFromContentDisposition(contentDisposition)) {
     raw = *fromHeader;
@@ -312,12 +336,13 @@ std::string DownloadName(std::string_view contentDisposition, std::string_view f
     raw = NameFromUrl(finalUrl);
   }
   const std::string safe = SafeName(raw);
-  for (int n = 0;; ++n) {
+  for (int n = 0; n <= kMostNameNumber; ++n) {
     std::string candidate = NumberedName(safe, n);
     if (!exists(candidate)) {
       return candidate;
     }
   }
+  return std::nullopt;
 }
 
 }  // namespace kavoro

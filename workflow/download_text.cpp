@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "runtime/text/utf8.h"
+#include "workflow/download_name.h"
 #include "workflow/error_reasons.h"
 
 namespace kavoro {
@@ -14,6 +16,11 @@ std::string Duration(std::chrono::seconds left) {
   if (hours > 0) return std::to_string(hours) + " 小时 " + std::to_string(minutes) + " 分";
   if (minutes > 0) return std::to_string(minutes) + " 分 " + std::to_string(seconds) + " 秒";
   return std::to_string(seconds) + " 秒";
+}
+
+// "：FOLDER" in GBK, a character GBK lacks as "?"; nothing without a folder.
+std::string InFolder(const DownloadError& error) {
+  return error.folder.empty() ? std::string() : "：" + GbkFromUtf8(error.folder);
 }
 
 }  // namespace
@@ -56,8 +63,18 @@ Text DownloadFailureText(const DownloadError& error) {
   std::string reason;
   bool withDetail = true;
   switch (error.code) {
-    case DownloadErrorCode::FolderUnusable: reason = "无法在下载文件夹中建立文件（文件夹不存在或没有写入权限）"; break;
-    case DownloadErrorCode::WriteFailed: reason = "无法写入文件（磁盘已满或出现写入错误）"; break;
+    case DownloadErrorCode::FolderUnusable: reason = "无法在下载文件夹中建立文件（文件夹不存在）" + InFolder(error); break;
+    case DownloadErrorCode::FolderReadOnly:
+      reason = "无法在下载文件夹中建立文件（文件夹只读或没有写入权限）" + InFolder(error);
+      break;
+    case DownloadErrorCode::DiskFull:
+      reason = "磁盘空间不足" + InFolder(error);
+      withDetail = false;
+      break;
+    case DownloadErrorCode::WriteFailed: reason = "无法写入文件（出现写入错误）"; break;
+    case DownloadErrorCode::NoFreeName:
+      reason = "下载文件夹中同名的文件太多（已编号到 " + std::to_string(kMostNameNumber) + "），文件无法命名";
+      break;
     case DownloadErrorCode::HttpStatus:
       reason = "服务器应答 " + std::to_string(error.status) + "，文件没有保存";
       withDetail = false;

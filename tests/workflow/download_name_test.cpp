@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 
@@ -43,7 +44,7 @@ TEST(DownloadNameTest, TakesTheNameFromTheHeaderElseTheUrlAndMakesItSafe) {
       {"attachment; filename=\"" + kReportUtf8 + ".pdf\"", "http://h/x", kReportUtf8 + ".pdf"},
       // 乗 in GBK ends in a backslash byte: no escape.
       {"attachment; filename=\"\x81\\.txt\"", "http://h/x", "\xE4\xB9\x97.txt"},
-      {"attachment; filename=\"a\\\"b.txt\"", "http://h/x", "a\"b.txt"},
+      {"attachment; filename=\"a\\\"b.txt\"", "http://h/x", "a_b.txt"},
       {"attachment; filename=\"../../etc/passwd\"", "http://h/x", "_.._etc_passwd"},
       {"attachment; filename=\"..\"", "http://h/x", "download"},
       {"attachment; filename=\"a\x01\x1F\x7F" "b.txt\"", "http://h/x", "ab.txt"},
@@ -83,19 +84,21 @@ TEST(DownloadNameTest, CutsLongNamesOnACharacterKeepingTheExtension) {
     chinese += "\xE6\x8A\xA5";
   }
   const Case cases[] = {
-      {std::string(296, 'a') + ".zip", std::string(246, 'a') + ".zip"},
-      {std::string(300, 'a'), std::string(250, 'a')},
-      {std::string(250, 'a'), std::string(250, 'a')},
-      // 1 + 81 characters of 3 bytes fit 246; the 82nd would not.
-      {"x" + chinese + ".txt", "x" + chinese.substr(0, 243) + ".txt"},
+      {std::string(296, 'a') + ".zip", std::string(235, 'a') + ".zip"},
+      {std::string(300, 'a'), std::string(239, 'a')},
+      {std::string(239, 'a'), std::string(239, 'a')},
+      // 1 + 78 characters of 3 bytes fit 235; the 79th would not.
+      {"x" + chinese + ".txt", "x" + chinese.substr(0, 234) + ".txt"},
       // An "extension" too long to be one is cut like the rest.
-      {"a." + std::string(298, 'b'), "a." + std::string(248, 'b')},
+      {"a." + std::string(298, 'b'), "a." + std::string(237, 'b')},
+      // A cut that ends on a blank or a dot loses it.
+      {std::string(238, 'a') + " b" + std::string(60, 'c'), std::string(238, 'a')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.raw.size());
     const std::string name = SafeName(c.raw);
     EXPECT_EQ(name, c.name);
-    EXPECT_LE(name.size() + std::string(".part").size(), 255u);
+    EXPECT_LE(name.size() + std::string(".part.resume.new").size(), 255u);
   }
 }
 
@@ -105,7 +108,7 @@ TEST(DownloadNameTest, NumbersPastEveryTakenName) {
     std::string url;
     std::string name;
   };
-  const std::string longStem(246, 'a');
+  const std::string longStem(235, 'a');
   const Case cases[] = {
       {{"a.txt"}, "http://h/a.txt", "a (1).txt"},
       {{"a.txt", "a (1).txt", "a (2).txt"}, "http://h/a.txt", "a (3).txt"},
@@ -113,11 +116,90 @@ TEST(DownloadNameTest, NumbersPastEveryTakenName) {
       {{"noext"}, "http://h/noext", "noext (1)"},
       {{"archive.tar.gz"}, "http://h/archive.tar.gz", "archive.tar (1).gz"},
       {{"download"}, "http://h/", "download (1)"},
-      {{longStem + ".zip"}, "http://h/" + longStem + ".zip", std::string(242, 'a') + " (1).zip"},
+      {{longStem + ".zip"}, "http://h/" + longStem + ".zip", std::string(231, 'a') + " (1).zip"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
     EXPECT_EQ(DownloadName("", c.url, [&](const std::string& n) { return c.taken.contains(n); }), c.name);
+  }
+}
+
+// Names that FAT, exFAT, NTFS or Windows itself refuse, or that Windows
+// reads as a device, become names every one of them takes.
+TEST(DownloadNameTest, NamesTheCommonFileSystemsRefuseAreMadeSafe) {
+  struct Case {
+    std::string raw;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"a<b>c.bin", "a_b_c.bin"},
+      {"x:y", "x_y"},
+      {"what?.txt", "what_.txt"},
+      {"star*.txt", "star_.txt"},
+      {"say \"hi\".txt", "say _hi_.txt"},
+      {"a\\b.txt", "a_b.txt"},
+      {"pipe|d.txt", "pipe_d.txt"},
+      {"C:\\Windows\\win.ini", "C__Windows_win.ini"},
+      {"tab\there\n.txt", "tabhere.txt"},
+      {"trailing.", "trailing"},
+      {"trailing...", "trailing"},
+      {"trailing ", "trailing"},
+      {"trailing. . ", "trailing"},
+      {"dots. in. the. middle.txt", "dots. in. the. middle.txt"},
+      {"CON", "CON_"},
+      {"con.txt", "con_.txt"},
+      {"Con.tar.gz", "Con_.tar.gz"},
+      {"PRN.log", "PRN_.log"},
+      {"aux", "aux_"},
+      {"NUL.txt", "NUL_.txt"},
+      {"nul .txt", "nul_ .txt"},
+      {"COM1", "COM1_"},
+      {"com9.bin", "com9_.bin"},
+      {"LPT1.txt", "LPT1_.txt"},
+      {"lpt9", "lpt9_"},
+      {"COM\xC2\xB9.txt", "COM\xC2\xB9_.txt"},
+      {"lpt\xC2\xB3", "lpt\xC2\xB3_"},
+      {"CONIN$", "CONIN$_"},
+      {"conout$.txt", "conout$_.txt"},
+      // Not devices.
+      {"COM10.txt", "COM10.txt"},
+      {"COM0.txt", "COM0.txt"},
+      {"LPT.txt", "LPT.txt"},
+      {"CONSOLE.txt", "CONSOLE.txt"},
+      {"my CON.txt", "my CON.txt"},
+      {"x.CON", "x.CON"},
+      {"con.", "con_"},
+      {"...con", "con_"},
+      {"<>:", "___"},
+      {". . .", "download"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.raw));
+    EXPECT_EQ(SafeName(c.raw), c.name);
+  }
+}
+
+TEST(DownloadNameTest, NumberingEndsAtItsBound) {
+  struct Case {
+    int freeFrom;  // the first number not taken; past the bound for none
+    std::optional<std::string> name;
+  };
+  const Case cases[] = {
+      {9998, "a (9998).bin"},
+      {kMostNameNumber, "a (9999).bin"},
+      {kMostNameNumber + 1, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.freeFrom);
+    int asked = 0;
+    const auto name = DownloadName("", "http://h/a.bin", [&](const std::string& candidate) {
+      const bool taken = asked < c.freeFrom;
+      EXPECT_EQ(candidate, NumberedName("a.bin", asked));
+      ++asked;
+      return taken;
+    });
+    EXPECT_EQ(name, c.name);
+    EXPECT_LE(asked, kMostNameNumber + 1);
   }
 }
 

@@ -5,9 +5,6 @@
 
 #include "workflow/download.h"
 
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -16,166 +13,24 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/raw_http_server.h"
+#include "tests/workflow/download_file_server.h"
 #include "tools/standin/standin_server.h"
+#include "workflow/download_resume.h"
 
 using namespace kavoro;
-namespace fs = std::filesystem;
+using namespace kavoro::download_test;
 
 namespace {
-
-// curl's receive buffer: the most one cut may make fetched twice.
-constexpr std::uint64_t kReadBuffer = 128 * 1024;
-
-std::string Pattern(std::size_t size, unsigned seed) {
-  std::string bytes(size, '\0');
-  std::uint32_t x = seed * 2654435761u + 1;
-  for (char& c : bytes) {
-    x = x * 1664525u + 1013904223u;
-    c = static_cast<char>(x >> 24);
-  }
-  return bytes;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-std::set<std::string> Listing(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-  return names;
-}
-
-std::string HeaderOf(const RecordedRequest& request, std::string_view name) {
-  for (const std::string& line : request.HeaderLines()) {
-    if (line.size() > name.size() && strncasecmp(line.c_str(), name.data(), name.size()) == 0 &&
-        line[name.size()] == ':') {
-      return line.substr(line.find_first_not_of(' ', name.size() + 1));
-    }
-  }
-  return {};
-}
-
-// A file server that a test scripts: each GET may be cut after some bytes
-// or stalled, the file may change after a cut, ranges may be ignored.
-class FileServer {
- public:
-  struct Script {
-    std::string content{};
-    std::string etag = "\"v1\"";
-    // Per GET in order: cut the body after this many bytes (then close).
-    std::vector<std::size_t> cuts{};
-    // Stall instead of closing at each cut.
-    bool stall = false;
-    bool ignoreRange = false;
-    // After the first cut the file becomes this, with another ETag.
-    std::optional<std::string> changeTo{};
-    // Every answer is this status, with a body of its own.
-    int status = 0;
-    std::string disposition{};
-    // The name goes only with a GET's answer.
-    bool dispositionOnGetOnly = false;
-    // Every HEAD is answered this status, without a body.
-    int headStatus = 0;
-  };
-
-  explicit FileServer(Script script)
-      : script_(std::move(script)),
-        server_([this](const RecordedRequest& request, RawConnection& connection) { Serve(request, connection); }) {}
-
-  std::string Url(std::string_view path) const { return server_.Url(path); }
-  std::vector<RecordedRequest> Gets() const {
-    std::vector<RecordedRequest> gets;
-    for (auto& request : server_.Requests()) {
-      if (request.RequestLine().starts_with("GET")) gets.push_back(request);
-    }
-    return gets;
-  }
-  std::uint64_t BodyBytesSent() const { return sent_; }
-  std::string Content() {
-    std::lock_guard lock(mutex_);
-    return script_.content;
-  }
-
- private:
-  void Serve(const RecordedRequest& request, RawConnection& connection) {
-    std::unique_lock lock(mutex_);
-    const bool head = request.RequestLine().starts_with("HEAD");
-    if (head && script_.headStatus != 0) {
-      connection.Send("HTTP/1.1 " + std::to_string(script_.headStatus) + " No\r\nContent-Length: 0\r\n\r\n");
-      return;
-    }
-    std::string extra = "ETag: " + script_.etag + "\r\n";
-    if (!script_.disposition.empty() && !(head && script_.dispositionOnGetOnly)) {
-      extra += "Content-Disposition: " + script_.disposition + "\r\n";
-    }
-    if (script_.status != 0) {
-      const std::string body = "<html>error</html>";
-      connection.Send("HTTP/1.1 " + std::to_string(script_.status) + " No\r\nContent-Length: " +
-                      std::to_string(body.size()) + "\r\n\r\n" + (head ? "" : body));
-      return;
-    }
-    const std::string& content = script_.content;
-    std::size_t from = 0;
-    const std::string range = HeaderOf(request, "Range");
-    const std::string ifRange = HeaderOf(request, "If-Range");
-    if (!script_.ignoreRange && range.starts_with("bytes=") && (ifRange.empty() || ifRange == script_.etag)) {
-      from = std::stoul(range.substr(6));
-    }
-    std::string status_line = "HTTP/1.1 200 OK\r\n";
-    if (from >= content.size() && from > 0) {
-      connection.Send("HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */" +
-                      std::to_string(content.size()) + "\r\nContent-Length: 0\r\n\r\n");
-      return;
-    }
-    if (from > 0) {
-      status_line = "HTTP/1.1 206 Partial Content\r\n";
-      extra += "Content-Range: bytes " + std::to_string(from) + "-" + std::to_string(content.size() - 1) + "/" +
-               std::to_string(content.size()) + "\r\n";
-    }
-    connection.Send(status_line + extra + "Content-Length: " + std::to_string(content.size() - from) + "\r\n\r\n");
-    if (head) return;
-    std::size_t end = content.size();
-    std::optional<std::size_t> cut;
-    if (gets_ < script_.cuts.size()) cut = script_.cuts[gets_];
-    ++gets_;
-    if (cut) end = std::min(end, from + *cut);
-    const std::string body = content.substr(from, end - from);
-    const bool stall = script_.stall;
-    if (cut && script_.changeTo) {
-      script_.content = *script_.changeTo;
-      script_.etag = "\"v2\"";
-      script_.changeTo.reset();
-    }
-    lock.unlock();
-    for (std::size_t at = 0; at < body.size(); at += 64 * 1024) {
-      const std::string_view piece = std::string_view(body).substr(at, 64 * 1024);
-      if (!connection.Send(piece)) return;
-      sent_ += piece.size();
-    }
-    if (cut) {
-      if (stall) connection.Stall();
-      connection.Close();
-    }
-  }
-
-  std::mutex mutex_;
-  Script script_;
-  std::size_t gets_ = 0;
-  std::atomic<std::uint64_t> sent_{0};
-  RawHttpServer server_;
-};
 
 class DownloadTest : public testing::Test {
  protected:
@@ -275,31 +130,6 @@ TEST_F(DownloadTest, AStalledTransferIsResumedAfterTheIdleLimit) {
   EXPECT_EQ(HeaderOf(server.Gets().at(1), "Range"), "bytes=300000-");
 }
 
-TEST_F(DownloadTest, AWriteErrorKeepsThePartAndTouchesNothingElse) {
-  const std::string content = Pattern(3 * 1024 * 1024, 6);
-  FileServer server({.content = content});
-  std::ofstream(folder_ / "other.txt") << "keep me";
-  constexpr rlim_t kLimit = 1024 * 1024;
-  rlimit before{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-  rlimit limited = before;
-  limited.rlim_cur = kLimit;
-  auto* oldHandler = signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-
-  auto done = Download(*client_, Options(server));
-
-  setrlimit(RLIMIT_FSIZE, &before);
-  signal(SIGXFSZ, oldHandler);
-  ASSERT_FALSE(done.has_value());
-  EXPECT_EQ(done.error().code, DownloadErrorCode::WriteFailed);
-  EXPECT_NE(done.error().detail.find(std::strerror(EFBIG)), std::string::npos) << done.error().detail;
-  EXPECT_EQ(done.error().partPath, (folder_ / "data.bin.part").string());
-  EXPECT_EQ(Listing(folder_), (std::set<std::string>{"data.bin.part", "other.txt"}));
-  EXPECT_EQ(ReadFile(folder_ / "other.txt"), "keep me");
-  EXPECT_EQ(ReadFile(folder_ / "data.bin.part"), content.substr(0, kLimit));
-}
-
 TEST_F(DownloadTest, AKeptPartIsResumedByTheNextDownloadOfTheAddress) {
   const std::string content = Pattern(2 * 1024 * 1024, 7);
   FileServer server({.content = content, .cuts = {800000}});
@@ -322,10 +152,7 @@ TEST_F(DownloadTest, AKeptPartIsResumedByTheNextDownloadOfTheAddress) {
 TEST_F(DownloadTest, AWholePartAnswered416IsFinished) {
   const std::string content = Pattern(500000, 8);
   FileServer server({.content = content});
-  std::ofstream(folder_ / "data.bin.part", std::ios::binary) << content;
-  const std::string version = "\"v1\"\n" + std::to_string(content.size());
-  ASSERT_EQ(setxattr((folder_ / "data.bin.part").c_str(), "user.kavoro.version", version.data(), version.size(), 0),
-            0);
+  KeepPart(folder_, "data.bin.part", content, {"\"v1\"", static_cast<std::int64_t>(content.size()), content.size()});
 
   auto done = Download(*client_, Options(server));
 
@@ -427,21 +254,13 @@ TEST_F(DownloadTest, AFolderThatCannotBeUsedIsTold) {
     auto done = Download(*client_, options);
     ASSERT_FALSE(done.has_value());
     EXPECT_EQ(done.error().code, DownloadErrorCode::FolderUnusable);
+    EXPECT_EQ(done.error().folder, folder.string());
+    const auto checked = CheckDownloadFolder(folder.string());
+    ASSERT_TRUE(checked.has_value());
+    EXPECT_EQ(checked->code, DownloadErrorCode::FolderUnusable);
   }
-  EXPECT_TRUE(server.Gets().empty());
-}
-
-TEST_F(DownloadTest, AFolderWithoutWritePermissionIsTold) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes in any folder";
-  FileServer server({.content = "x"});
-  fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
-
-  auto done = Download(*client_, Options(server));
-
-  fs::permissions(folder_, fs::perms::owner_all);
-  ASSERT_FALSE(done.has_value());
-  EXPECT_EQ(done.error().code, DownloadErrorCode::FolderUnusable);
-  EXPECT_NE(done.error().detail.find(std::strerror(EACCES)), std::string::npos) << done.error().detail;
+  EXPECT_FALSE(CheckDownloadFolder(folder_.string()).has_value());
+  EXPECT_TRUE(server.Requests().empty());
 }
 
 TEST_F(DownloadTest, ACancelKeepsThePart) {
@@ -460,6 +279,39 @@ TEST_F(DownloadTest, ACancelKeepsThePart) {
   ASSERT_FALSE(done.has_value());
   EXPECT_EQ(done.error().code, DownloadErrorCode::Cancelled);
   EXPECT_EQ(ReadFile(done.error().partPath), content.substr(0, 1024 * 1024));
+}
+
+// The wait before a retry is a long one here: only the cancel ends it.
+TEST_F(DownloadTest, ACancelEndsTheWaitBeforeARetry) {
+  const std::string content = Pattern(1024 * 1024, 25);
+  FileServer server({.content = content, .cuts = {300000}});
+  net::CancelToken token;
+  DownloadOptions options = Options(server);
+  options.firstWait = std::chrono::hours(1);
+  options.cancel = &token;
+  options.progressInterval = std::chrono::milliseconds(0);
+  std::promise<void> cutReached;
+  bool told = false;
+  options.progress = [&](const DownloadProgress& p) {
+    if (p.received == 300000 && !told) {
+      told = true;
+      cutReached.set_value();
+    }
+  };
+  // Once all that came before the cut is in: the engine is at the end of the
+  // try, or already waiting.
+  std::thread canceller([&, reached = cutReached.get_future()]() mutable {
+    reached.wait();
+    token.Cancel();
+  });
+
+  auto done = Download(*client_, options);
+
+  canceller.join();
+  ASSERT_FALSE(done.has_value());
+  EXPECT_EQ(done.error().code, DownloadErrorCode::Cancelled);
+  EXPECT_EQ(ReadFile(done.error().partPath), content.substr(0, 300000));
+  EXPECT_EQ(server.Gets().size(), 1u);
 }
 
 TEST_F(DownloadTest, ATooSlowTransferEndsTheTryAndIsResumed) {
@@ -499,72 +351,6 @@ TEST_F(DownloadTest, ATooSlowTransferEndsTheTryAndIsResumed) {
   ASSERT_TRUE(done.has_value()) << done.error().detail;
   EXPECT_EQ(ReadFile(done->path), content);
   EXPECT_EQ(gets.load(), 2);
-}
-
-// With appends refused by the file size limit at the .part's length, any
-// byte of a wrong body written to the .part, even for a moment, fails the
-// download as a write error instead of what the answer was.
-TEST_F(DownloadTest, AWrongAnswerToAResumeNeverTouchesThePart) {
-  const std::string content = Pattern(1024 * 1024, 14);
-  constexpr std::size_t kHeld = 400000;
-  struct Case {
-    const char* name;
-    std::string resumed;  // the answer to the GET with Range
-    int status;           // told at the end
-    std::string part;     // what the .part holds then; none when gone
-  };
-  const std::string errorBody(600000, 'e');
-  const Case cases[] = {
-      {"an error page", "HTTP/1.1 503 Busy\r\nContent-Length: 600000\r\n\r\n" + errorBody, 503,
-       content.substr(0, kHeld)},
-      {"a range from another start, then an error",
-       "HTTP/1.1 206 Partial\r\nETag: \"v1\"\r\nContent-Range: bytes 0-599999/" + std::to_string(content.size()) +
-           "\r\nContent-Length: 600000\r\n\r\n" + content.substr(0, 600000),
-       404, ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    RawHttpServer server([&](const RecordedRequest& request, RawConnection& connection) {
-      if (request.RequestLine().starts_with("HEAD")) {
-        connection.Send("HTTP/1.1 200 OK\r\nETag: \"v1\"\r\nContent-Length: " + std::to_string(content.size()) +
-                        "\r\n\r\n");
-      } else if (!HeaderOf(request, "Range").empty()) {
-        connection.Send(c.resumed);
-      } else {
-        connection.Send("HTTP/1.1 404 Gone\r\nContent-Length: 600000\r\n\r\n" + errorBody);
-      }
-    });
-    const fs::path part = folder_ / "data.bin.part";
-    std::ofstream(part, std::ios::binary) << content.substr(0, kHeld);
-    const std::string version = "\"v1\"\n" + std::to_string(content.size());
-    ASSERT_EQ(setxattr(part.c_str(), "user.kavoro.version", version.data(), version.size(), 0), 0);
-    DownloadOptions options;
-    options.url = server.Url("/data.bin");
-    options.folder = folder_.string();
-    options.firstWait = std::chrono::milliseconds(10);
-    rlimit before{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-    rlimit limited = before;
-    limited.rlim_cur = kHeld;
-    auto* oldHandler = signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-
-    auto done = Download(*client_, options);
-
-    setrlimit(RLIMIT_FSIZE, &before);
-    signal(SIGXFSZ, oldHandler);
-    ASSERT_FALSE(done.has_value());
-    EXPECT_EQ(done.error().code, DownloadErrorCode::HttpStatus) << done.error().detail;
-    EXPECT_EQ(done.error().status, c.status);
-    if (c.part.empty()) {
-      EXPECT_EQ(done.error().partPath, "");
-      EXPECT_TRUE(Listing(folder_).empty());
-    } else {
-      EXPECT_EQ(done.error().partPath, part.string());
-      EXPECT_TRUE(ReadFile(part) == c.part);
-    }
-    fs::remove(part);
-  }
 }
 
 // A server that names the file only in the GET's answer, or takes no HEAD:
@@ -611,10 +397,8 @@ TEST_F(DownloadTest, APartIsResumedUnderTheNameItWasStartedWith) {
     FileServer server({.content = content,
                        .disposition = "attachment; filename=\"report.pdf\"",
                        .dispositionOnGetOnly = true});
-    std::ofstream(folder_ / "data.bin.part", std::ios::binary) << content.substr(0, 500000);
-    const std::string version = "\"v1\"\n" + std::to_string(content.size());
-    ASSERT_EQ(setxattr((folder_ / "data.bin.part").c_str(), "user.kavoro.version", version.data(), version.size(), 0),
-              0);
+    KeepPart(folder_, "data.bin.part", content.substr(0, 500000),
+             {"\"v1\"", static_cast<std::int64_t>(content.size()), 500000});
 
     auto done = Download(*client_, Options(server));
 
@@ -698,6 +482,137 @@ TEST_F(DownloadTest, TheStandinsFileOptionsEachEndInTheRightFile) {
     EXPECT_EQ(gets, c.gets);
     fs::remove(done->path);
   }
+}
+
+// What a .part holds is kept beside it while it is unfinished, and only as
+// far as it was flushed; whatever the sidecar does not vouch for is fetched
+// again, never trusted.
+TEST_F(DownloadTest, APartIsTakenUpAsFarAsItsSidecarSays) {
+  const std::string content = Pattern(1024 * 1024, 20);
+  const auto total = static_cast<std::int64_t>(content.size());
+  struct Case {
+    const char* name;
+    std::string part;                      // the .part's bytes
+    std::optional<ResumeState> state;      // beside it
+    std::optional<std::string> sidecarText;  // in place of a state
+    std::string range;                     // asked for by the first GET
+  };
+  std::string garbled = content.substr(0, 300000);
+  garbled.replace(200000, 100000, std::string(100000, '\0'));
+  const Case cases[] = {
+      {"as far as it says", content.substr(0, 300000), ResumeState{"\"v1\"", total, 300000}, {}, "bytes=300000-"},
+      {"bytes past what was flushed are written over", garbled, ResumeState{"\"v1\"", total, 200000}, {},
+       "bytes=200000-"},
+      {"no validator: the total alone", content.substr(0, 300000), ResumeState{"", total, 300000}, {},
+       "bytes=300000-"},
+      {"a sidecar that is not one", content.substr(0, 300000), {}, "kavoro resume 1\n\"v1\"\n1048576\n", ""},
+      {"a sidecar saying more than the .part holds", content.substr(0, 300000), ResumeState{"\"v1\"", total, 400000},
+       {}, ""},
+      {"a .part longer than the file", content + "tail", ResumeState{"\"v1\"", total, 300000}, {}, ""},
+      {"no sidecar", content.substr(0, 300000), {}, {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileServer server({.content = content});
+    if (c.state) {
+      KeepPart(folder_, "data.bin.part", c.part, *c.state);
+    } else {
+      std::ofstream(folder_ / "data.bin.part", std::ios::binary) << c.part;
+      if (c.sidecarText) std::ofstream(folder_ / "data.bin.part.resume", std::ios::binary) << *c.sidecarText;
+    }
+
+    auto done = Download(*client_, Options(server));
+
+    ASSERT_TRUE(done.has_value()) << done.error().detail;
+    EXPECT_TRUE(ReadFile(done->path) == content);
+    EXPECT_EQ(HeaderOf(server.Gets().at(0), "Range"), c.range);
+    EXPECT_EQ(Listing(folder_), std::set<std::string>{"data.bin"});
+    fs::remove(done->path);
+  }
+}
+
+// A run that fails leaves beside the .part what a later run needs; the
+// finished file leaves nothing beside it.
+TEST_F(DownloadTest, TheSidecarTellsWhatAKeptPartHoldsAndGoesWithIt) {
+  const std::string content = Pattern(1024 * 1024, 21);
+  FileServer server({.content = content, .cuts = {600000}});
+  DownloadOptions options = Options(server);
+  options.retries = 0;
+
+  auto failed = Download(*client_, options);
+
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error().partPath, (folder_ / "data.bin.part").string());
+  EXPECT_EQ(Listing(folder_), (std::set<std::string>{"data.bin.part", "data.bin.part.resume"}));
+  EXPECT_EQ(ParseResumeState(ReadFile(folder_ / "data.bin.part.resume")),
+            (ResumeState{"\"v1\"", static_cast<std::int64_t>(content.size()), 600000}));
+
+  auto done = Download(*client_, options);
+
+  ASSERT_TRUE(done.has_value()) << done.error().detail;
+  EXPECT_TRUE(ReadFile(done->path) == content);
+  EXPECT_EQ(Listing(folder_), std::set<std::string>{"data.bin"});
+}
+
+TEST_F(DownloadTest, EveryRequestOfADownloadCarriesTheClientsAgent) {
+  const std::string content = Pattern(800000, 22);
+  FileServer server({.content = content, .cuts = {300000}});
+  net::ClientSettings settings;
+  settings.proxy.kind = net::ProxyRule::Kind::Direct;
+  settings.agent = "KavoroTest/2.0 (agent)";
+  auto client = net::MakeHttpClient(settings);
+  ASSERT_TRUE(client.has_value());
+
+  auto done = Download(**client, Options(server));
+
+  ASSERT_TRUE(done.has_value()) << done.error().detail;
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 3u);  // the HEAD, the cut GET and its resume
+  for (const auto& request : requests) {
+    SCOPED_TRACE(request.RequestLine());
+    EXPECT_EQ(HeaderOf(request, "User-Agent"), "KavoroTest/2.0 (agent)");
+  }
+}
+
+// A folder deeper than Windows' 260 characters takes its files as any other.
+TEST_F(DownloadTest, AFolderWithALongPathTakesTheFile) {
+  const std::string content = Pattern(200000, 23);
+  FileServer server({.content = content, .cuts = {100000}});
+  fs::path deep = folder_;
+  for (int i = 0; i < 6; ++i) deep /= std::string(60, static_cast<char>('a' + i));
+  fs::create_directories(deep);
+  ASSERT_GT(deep.string().size(), 360u);
+  DownloadOptions options = Options(server);
+  options.folder = deep.string();
+
+  auto done = Download(*client_, options);
+
+  ASSERT_TRUE(done.has_value()) << done.error().detail;
+  EXPECT_EQ(done->path, (deep / "data.bin").string());
+  EXPECT_TRUE(ReadFile(done->path) == content);
+}
+
+// "name (1)" to "name (9999)": past that the file is not named, and the
+// .part waits, whole, for a folder with room for its name.
+TEST_F(DownloadTest, NumberingEndsAtItsBoundWithAnError) {
+  const std::string content = Pattern(1000, 24);
+  FileServer server({.content = content, .disposition = "attachment; filename=\"a.bin\""});
+  std::ofstream(folder_ / "a.bin") << "taken";
+  for (int n = 1; n <= 9999; ++n) std::ofstream(folder_ / ("a (" + std::to_string(n) + ").bin"));
+
+  auto full = Download(*client_, Options(server));
+
+  ASSERT_FALSE(full.has_value());
+  EXPECT_EQ(full.error().code, DownloadErrorCode::NoFreeName);
+  EXPECT_NE(full.error().detail.find("a (9999).bin"), std::string::npos) << full.error().detail;
+  EXPECT_TRUE(server.Gets().empty());
+
+  fs::remove(folder_ / "a (1234).bin");
+  auto done = Download(*client_, Options(server));
+
+  ASSERT_TRUE(done.has_value()) << done.error().detail;
+  EXPECT_EQ(done->path, (folder_ / "a (1234).bin").string());
+  EXPECT_EQ(ReadFile(folder_ / "a.bin"), "taken");
 }
 
 }  // namespace

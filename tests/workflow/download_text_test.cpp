@@ -39,19 +39,42 @@ TEST(DownloadText, Progress) {
 }
 
 TEST(DownloadText, Failures) {
-  DownloadError full{DownloadErrorCode::WriteFailed, "write: No space left on device", 0, std::nullopt, "/d/a.bin.part"};
-  EXPECT_EQ(DownloadFailureText(full).Str(),
-            "无法写入文件（磁盘已满或出现写入错误）\r\nwrite: No space left on device\r\n"
-            "已下载的部分已保留，再次下载时从中断处继续。");
-
-  DownloadError status{DownloadErrorCode::HttpStatus, "HTTP 404", 404, std::nullopt, ""};
-  EXPECT_EQ(DownloadFailureText(status).Str(), "服务器应答 404，文件没有保存");
-
-  DownloadError network{DownloadErrorCode::Network, "Connection refused", 0, net::ErrorCode::Refused, ""};
-  EXPECT_EQ(DownloadFailureText(network).Str(), "连接被拒绝\r\nConnection refused");
-
-  DownloadError cancelled{DownloadErrorCode::Cancelled, "cancelled", 0, std::nullopt, "/d/a.bin.part"};
-  EXPECT_EQ(DownloadFailureText(cancelled).Str(), "下载已取消\r\n已下载的部分已保留，再次下载时从中断处继续。");
+  // 下载 in UTF-8, as a folder's path comes; the texts hold it in GBK.
+  const std::string folder = "/home/u/\xE4\xB8\x8B\xE8\xBD\xBD";
+  struct Case {
+    DownloadError error;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{DownloadErrorCode::DiskFull, "cannot write /d/a.bin.part: No space left on device", 0, std::nullopt,
+        "/d/a.bin.part", folder},
+       "磁盘空间不足：/home/u/下载\r\n已下载的部分已保留，再次下载时从中断处继续。"},
+      {{DownloadErrorCode::WriteFailed, "cannot write /d/a.bin.part: File too large", 0, std::nullopt, "/d/a.bin.part",
+        folder},
+       "无法写入文件（出现写入错误）\r\ncannot write /d/a.bin.part: File too large\r\n"
+       "已下载的部分已保留，再次下载时从中断处继续。"},
+      {{DownloadErrorCode::FolderUnusable, "cannot open the folder: No such file or directory", 0, std::nullopt, "",
+        folder},
+       "无法在下载文件夹中建立文件（文件夹不存在）：/home/u/下载\r\n"
+       "cannot open the folder: No such file or directory"},
+      {{DownloadErrorCode::FolderReadOnly, "cannot write in the folder: Read-only file system", 0, std::nullopt, "",
+        folder},
+       "无法在下载文件夹中建立文件（文件夹只读或没有写入权限）：/home/u/下载\r\n"
+       "cannot write in the folder: Read-only file system"},
+      {{DownloadErrorCode::NoFreeName, "every name from a.bin to a (9999).bin is taken", 0, std::nullopt,
+        "/d/a.bin.part", folder},
+       "下载文件夹中同名的文件太多（已编号到 9999），文件无法命名\r\nevery name from a.bin to a (9999).bin is taken\r\n"
+       "已下载的部分已保留，再次下载时从中断处继续。"},
+      {{DownloadErrorCode::HttpStatus, "HTTP 404", 404, std::nullopt, "", folder}, "服务器应答 404，文件没有保存"},
+      {{DownloadErrorCode::Network, "Connection refused", 0, net::ErrorCode::Refused, "", folder},
+       "连接被拒绝\r\nConnection refused"},
+      {{DownloadErrorCode::Cancelled, "cancelled", 0, std::nullopt, "/d/a.bin.part", folder},
+       "下载已取消\r\n已下载的部分已保留，再次下载时从中断处继续。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(DownloadErrorName(c.error.code));
+    EXPECT_EQ(DownloadFailureText(c.error).Str(), c.text);
+  }
 }
 
 }  // namespace
