@@ -136,10 +136,11 @@ build_cpp-httplib() {
   mkdir -p "$prefix/include" "$prefix/lib/pkgconfig"
   cp "$1/httplib.h" "$prefix/include/"
   cat > "$prefix/lib/pkgconfig/cpp-httplib.pc" <<EOF
+prefix=\${pcfiledir}/../..
 Name: cpp-httplib
 Description: A C++ header-only HTTP library
 Version: ${1##*-}
-Cflags: -I$prefix/include
+Cflags: -I\${prefix}/include
 Libs: -lws2_32
 EOF
 }
