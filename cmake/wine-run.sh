@@ -14,5 +14,7 @@ if [ ! -f "$prefix/system.reg" ]; then
   flock "$prefix.lock" sh -c '[ -f "$WINEPREFIX/system.reg" ] || { wineboot --init && wineserver -w; }' \
     > /dev/null 2>&1
 fi
-wineserver -p30 2> /dev/null || true
+# Its output goes nowhere: a server holding the first program's would hold
+# ctest waiting on that program until the server ends.
+wineserver -p30 < /dev/null > /dev/null 2>&1 || true
 exec wine "$@"
