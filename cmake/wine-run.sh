@@ -17,4 +17,14 @@ fi
 # Its output goes nowhere: a server holding the first program's would hold
 # ctest waiting on that program until the server ends.
 wineserver -p30 < /dev/null > /dev/null 2>&1 || true
-exec wine "$@"
+# Nor does a helper that Wine starts on a program's behalf (the network's
+# driver host, for one), which lives as long as the server: the program
+# writes into files, shown once it has ended.
+output=$(mktemp)
+errors=$(mktemp)
+trap 'rm -f "$output" "$errors"' EXIT
+status=0
+wine "$@" < /dev/null > "$output" 2> "$errors" || status=$?
+cat "$output"
+cat "$errors" >&2
+exit "$status"
