@@ -11,13 +11,14 @@
 
 namespace kavoro::net {
 
-inline constexpr char kNetworkModuleFile[] = "kavoro_network.so";
 // The one symbol the module exports.
 inline constexpr char kNetworkEntrySymbol[] = "kavoro_make_http_client";
 
 using MakeClientEntry = std::expected<std::unique_ptr<HttpClient>, Error> (*)(ClientSettings settings);
 
-// Where the install puts the module, seen from the running program's folder.
+// Where the install puts the module, seen from the running program's folder:
+// kavoro_network.so below lib/ on Linux, kavoro_network.dll beside the .exe
+// on Windows.
 std::string NetworkModulePath();
 
 // Loads the module at modulePath and makes a client with it. A module that

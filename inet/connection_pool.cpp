@@ -1,12 +1,7 @@
 #include "inet/connection_pool.h"
 
-#include <netinet/in.h>
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <condition_variable>
-#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -20,31 +15,6 @@ constexpr std::size_t kMaxParkedSockets = 8;
 // Connections one multi handle keeps: a host, its redirect targets, a proxy.
 constexpr long kConnectionsPerMulti = 4;
 
-bool SamePeer(const sockaddr* a, const sockaddr_storage& stored) {
-  const auto* b = reinterpret_cast<const sockaddr*>(&stored);
-  if (a->sa_family != b->sa_family) return false;
-  if (a->sa_family == AF_INET) {
-    const auto* x = reinterpret_cast<const sockaddr_in*>(a);
-    const auto* y = reinterpret_cast<const sockaddr_in*>(b);
-    return x->sin_port == y->sin_port && x->sin_addr.s_addr == y->sin_addr.s_addr;
-  }
-  if (a->sa_family == AF_INET6) {
-    const auto* x = reinterpret_cast<const sockaddr_in6*>(a);
-    const auto* y = reinterpret_cast<const sockaddr_in6*>(b);
-    return x->sin6_port == y->sin6_port && x->sin6_scope_id == y->sin6_scope_id &&
-           std::memcmp(&x->sin6_addr, &y->sin6_addr, sizeof x->sin6_addr) == 0;
-  }
-  return false;
-}
-
-// An idle connection has nothing to read: readable means the server closed
-// it, reset it or sent something unasked, and none of those can carry a
-// request.
-bool StillOpen(int fd) {
-  pollfd entry{fd, POLLIN | POLLRDHUP, 0};
-  return poll(&entry, 1, 0) == 0;
-}
-
 }  // namespace
 
 ConnectionPool::~ConnectionPool() {
@@ -55,7 +25,7 @@ ConnectionPool::~ConnectionPool() {
   wake_.notify_all();
   if (reaper_.joinable()) reaper_.join();
   for (IdleMulti& idle : multis_) curl_multi_cleanup(idle.multi);
-  for (ParkedSocket& parked : sockets_) close(parked.fd);
+  for (ParkedSocket& parked : sockets_) CloseSocket(parked.fd);
 }
 
 CURLM* ConnectionPool::TakeMulti(const std::string& key) {
@@ -98,17 +68,16 @@ void ConnectionPool::CloseIdle() {
     sockets.swap(sockets_);
   }
   for (IdleMulti& idle : multis) curl_multi_cleanup(idle.multi);
-  for (ParkedSocket& parked : sockets) close(parked.fd);
+  for (ParkedSocket& parked : sockets) CloseSocket(parked.fd);
 }
 
-void ConnectionPool::ParkSocket(int fd) {
+void ConnectionPool::ParkSocket(Socket fd) {
   ParkedSocket parked{fd, {}, Clock::now() + keep_};
-  socklen_t length = sizeof parked.peer;
-  if (getpeername(fd, reinterpret_cast<sockaddr*>(&parked.peer), &length) != 0) {
-    close(fd);
+  if (!PeerAddress(fd, parked.peer)) {
+    CloseSocket(fd);
     return;
   }
-  int evicted = -1;
+  Socket evicted = kNoSocket;
   {
     std::lock_guard lock(mutex_);
     sockets_.push_back(parked);
@@ -119,23 +88,22 @@ void ConnectionPool::ParkSocket(int fd) {
     StartReaper();
   }
   wake_.notify_all();
-  if (evicted >= 0) close(evicted);
+  if (evicted != kNoSocket) CloseSocket(evicted);
 }
 
-int ConnectionPool::TakeParkedSocket(const sockaddr* address, socklen_t length) {
-  if (length < static_cast<socklen_t>(sizeof(sockaddr_in))) return -1;
+Socket ConnectionPool::TakeParkedSocket(const sockaddr* address, int length) {
   std::lock_guard lock(mutex_);
   for (auto it = sockets_.begin(); it != sockets_.end();) {
-    if (!SamePeer(address, it->peer)) {
+    if (!SamePeer(address, length, it->peer)) {
       ++it;
       continue;
     }
-    int fd = it->fd;
+    Socket fd = it->fd;
     it = sockets_.erase(it);
     if (StillOpen(fd)) return fd;
-    close(fd);
+    CloseSocket(fd);
   }
-  return -1;
+  return kNoSocket;
 }
 
 void ConnectionPool::StartReaper() {
@@ -147,7 +115,7 @@ void ConnectionPool::Reap() {
   while (!stopping_) {
     auto now = Clock::now();
     std::vector<CURLM*> expiredMultis;
-    std::vector<int> expiredSockets;
+    std::vector<Socket> expiredSockets;
     std::erase_if(multis_, [&](const IdleMulti& idle) {
       if (idle.until > now) return false;
       expiredMultis.push_back(idle.multi);
@@ -161,7 +129,7 @@ void ConnectionPool::Reap() {
     if (!expiredMultis.empty() || !expiredSockets.empty()) {
       lock.unlock();
       for (CURLM* multi : expiredMultis) curl_multi_cleanup(multi);
-      for (int fd : expiredSockets) close(fd);
+      for (Socket fd : expiredSockets) CloseSocket(fd);
       lock.lock();
       continue;
     }

@@ -10,7 +10,6 @@
 // Whatever stays unused for the keep time is closed by a thread of the pool.
 
 #include <curl/curl.h>
-#include <sys/socket.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -18,6 +17,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "inet/socket_calls.h"
 
 namespace kavoro::net {
 
@@ -36,9 +37,9 @@ class ConnectionPool {
   void GiveMulti(CURLM* multi, const std::string& key);
 
   // Keeps a connected socket for the next connection to its peer.
-  void ParkSocket(int fd);
-  // A parked socket connected to that address and still open, or -1.
-  int TakeParkedSocket(const sockaddr* address, socklen_t length);
+  void ParkSocket(Socket fd);
+  // A parked socket connected to that address and still open, or kNoSocket.
+  Socket TakeParkedSocket(const sockaddr* address, int length);
 
   // Closes every connection that no exchange is using.
   void CloseIdle();
@@ -51,7 +52,7 @@ class ConnectionPool {
     Clock::time_point until;
   };
   struct ParkedSocket {
-    int fd;
+    Socket fd;
     sockaddr_storage peer;
     Clock::time_point until;
   };

@@ -1,9 +1,6 @@
 #include "inet/exchange.h"
 
-#include <sys/socket.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "inet/ascii_case.h"
@@ -338,10 +335,11 @@ Error Exchange::Describe(CURLcode code) const {
     case CURLE_COULDNT_RESOLVE_PROXY:
       return {ErrorCode::NameNotFound, "proxy host name not found: " + proxy_, {}};
     case CURLE_COULDNT_CONNECT:
-      if (osError == ECONNREFUSED) return {ErrorCode::Refused, "connection refused by " + peer, {}};
+      if (KindOfSystemError(osError) == SystemError::Refused) {
+        return {ErrorCode::Refused, "connection refused by " + peer, {}};
+      }
       if (osError != 0) {
-        return {ErrorCode::Unreachable, "cannot connect to " + peer + ": " + std::strerror(static_cast<int>(osError)),
-                {}};
+        return {ErrorCode::Unreachable, "cannot connect to " + peer + ": " + SystemErrorText(osError), {}};
       }
       return {ErrorCode::Unreachable, "cannot connect to " + peer, {}};
     case CURLE_OPERATION_TIMEDOUT:
@@ -349,7 +347,9 @@ Error Exchange::Describe(CURLcode code) const {
               "no connection to " + peer + " within " + Milliseconds(settings_.limits.connect), {}};
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
-      if (osError == ECONNRESET) return {ErrorCode::Reset, "connection reset by " + peer, {}};
+      if (KindOfSystemError(osError) == SystemError::Reset) {
+        return {ErrorCode::Reset, "connection reset by " + peer, {}};
+      }
       return {ErrorCode::Reset, curlText, {}};
     case CURLE_GOT_NOTHING:
     case CURLE_PARTIAL_FILE:
@@ -487,22 +487,21 @@ size_t Exchange::OnBody(char* data, size_t size, size_t count, void* self) {
 curl_socket_t Exchange::OnOpenSocket(void* self, curlsocktype purpose, curl_sockaddr* address) {
   auto* exchange = static_cast<Exchange*>(self);
   if (purpose == CURLSOCKTYPE_IPCXN && address->socktype == SOCK_STREAM) {
-    int fd = exchange->pool_.TakeParkedSocket(&address->addr, address->addrlen);
-    if (fd >= 0) {
+    Socket fd = exchange->pool_.TakeParkedSocket(&address->addr, static_cast<int>(address->addrlen));
+    if (fd != kNoSocket) {
       exchange->parkedSocket_ = fd;
       exchange->tookParked_ = true;
       return fd;
     }
   }
-  int fd = socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-  return fd < 0 ? CURL_SOCKET_BAD : fd;
+  return OpenSocket(address->family, address->socktype, address->protocol);
 }
 
 int Exchange::OnSocketOptions(void* self, curl_socket_t fd, curlsocktype) {
   auto* exchange = static_cast<Exchange*>(self);
   if (fd != exchange->parkedSocket_) return CURL_SOCKOPT_OK;
   // Numbers of closed sockets come back; only this one was connected ahead.
-  exchange->parkedSocket_ = -1;
+  exchange->parkedSocket_ = kNoSocket;
   return CURL_SOCKOPT_ALREADY_CONNECTED;
 }
 

@@ -83,7 +83,7 @@ class Exchange {
   bool credentialsDropped_ = false;
   std::string proxy_;         // the proxy of the current hop; empty: direct
   std::string peer_;          // the first hop's scheme, host, port and proxy
-  int parkedSocket_ = -1;     // a socket connected ahead, until curl takes it
+  Socket parkedSocket_ = kNoSocket;  // a socket connected ahead, until curl takes it
   bool tookParked_ = false;   // the request went into a connection opened ahead
   int hops_ = 0;
   std::string redirectTo_;

@@ -78,8 +78,8 @@ class CurlClient final : public HttpClient {
     std::chrono::milliseconds limit = settings_.preconnectLimit;
     if (settings_.limits.connect.count() > 0) limit = std::min(limit, settings_.limits.connect);
     Error error;
-    int fd = ConnectSocket(url->host, url->port, limit, error);
-    if (fd < 0) return std::unexpected(std::move(error));
+    Socket fd = ConnectSocket(url->host, url->port, limit, error);
+    if (fd == kNoSocket) return std::unexpected(std::move(error));
     pool_.ParkSocket(fd);
     return {};
   }

@@ -13,6 +13,9 @@
 #              from Debian's sources (scripts/fuzz.sh)
 #     package  the program and its .deb (cpack -G DEB), checked by lintian
 #     icon     rendering the icon's PNGs (scripts/render-icon.sh)
+#     windows  the cross-build for Windows and its tests under Wine
+#              (scripts/build-windows.sh): mingw-w64, Wine, NSIS, a Chinese
+#              font, and what builds the dependencies from Debian's sources
 #   With no purpose, all of them.
 set -euo pipefail
 
@@ -31,10 +34,15 @@ test=(
   dosfstools fusefat
 )
 icon=(librsvg2-bin)
+windows=(
+  build-essential cmake ninja-build pkg-config dpkg-dev
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
+  wine wine64 nsis fonts-wqy-microhei
+)
 fuzz=(build-essential cmake clang-14 libclang-rt-14-dev libpng-dev libjpeg-dev zlib1g-dev dpkg-dev xz-utils)
 
 purposes=("$@")
-[ ${#purposes[@]} -eq 0 ] && purposes=(build run test fuzz package icon)
+[ ${#purposes[@]} -eq 0 ] && purposes=(build run test fuzz package icon windows)
 packages=()
 for purpose in "${purposes[@]}"; do
   case "$purpose" in
@@ -44,8 +52,9 @@ for purpose in "${purposes[@]}"; do
     fuzz) packages+=("${fuzz[@]}") ;;
     package) packages+=("${package[@]}") ;;
     icon) packages+=("${icon[@]}") ;;
+    windows) packages+=("${windows[@]}") ;;
     *)
-      echo "unknown purpose '$purpose' (build, run, test, fuzz, package or icon)" >&2
+      echo "unknown purpose '$purpose' (build, run, test, fuzz, package, icon or windows)" >&2
       exit 2
       ;;
   esac

@@ -1,5 +1,6 @@
 #pragma once
 // The project's texts are GBK; file names, terminals and JSON are UTF-8.
+// Converted by our own tables (gb18030.h), the same on every system.
 
 #include <optional>
 #include <string>

@@ -24,6 +24,7 @@
 #include <set>
 #include <thread>
 
+#include "workflow/error_reasons.h"
 #include "workflow/outcome_messages.h"
 #include "app/help_text.h"
 #include "app/start_program.h"

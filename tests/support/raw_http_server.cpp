@@ -1,15 +1,7 @@
 #include "tests/support/raw_http_server.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <strings.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <stdexcept>
@@ -23,7 +15,9 @@ namespace {
 constexpr int kPollMs = 20;
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
+  return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+         });
 }
 
 std::size_t ContentLength(const RecordedRequest& request) {
@@ -34,25 +28,25 @@ std::size_t ContentLength(const RecordedRequest& request) {
 }
 
 // Waits for fd to become ready; false when the server stops first.
-bool WaitFor(int fd, short events, const std::atomic<bool>& stopping) {
+bool WaitFor(LoopbackSocket fd, bool writable, const std::atomic<bool>& stopping) {
   while (!stopping) {
-    pollfd entry{fd, events, 0};
-    int ready = poll(&entry, 1, kPollMs);
+    const int ready = WaitForSocket(fd, writable, kPollMs);
     if (ready > 0) return true;
-    if (ready < 0 && errno != EINTR) return false;
+    if (ready < 0) return false;
   }
   return false;
 }
 
 // Reads one request from the connection; leftover bytes stay in buffer.
-bool ReadRequest(int fd, std::string& buffer, RecordedRequest& request,
+bool ReadRequest(LoopbackSocket fd, std::string& buffer, RecordedRequest& request,
                  const std::atomic<bool>& stopping) {
   auto readMore = [&] {
-    if (!WaitFor(fd, POLLIN, stopping)) return false;
+    if (!WaitFor(fd, false, stopping)) return false;
     char chunk[16384];
-    ssize_t got = recv(fd, chunk, sizeof chunk, 0);
+    bool again = false;
+    const long got = ReceiveFromSocket(fd, chunk, sizeof chunk, again);
     if (got > 0) buffer.append(chunk, static_cast<std::size_t>(got));
-    return got > 0 || (got < 0 && (errno == EAGAIN || errno == EINTR));
+    return got > 0 || again;
   };
   std::size_t end;
   while ((end = buffer.find("\r\n\r\n")) == std::string::npos) {
@@ -97,10 +91,11 @@ std::string RecordedRequest::HeaderBlock() const {
 
 bool RawConnection::Send(std::string_view bytes) {
   while (!bytes.empty()) {
-    if (!WaitFor(fd_, POLLOUT, stopping_)) return false;
-    ssize_t sent = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (!WaitFor(fd_, true, stopping_)) return false;
+    bool again = false;
+    const long sent = SendToSocket(fd_, bytes.data(), bytes.size(), again);
     if (sent < 0) {
-      if (errno == EAGAIN || errno == EINTR) continue;
+      if (again) continue;
       return false;
     }
     bytes.remove_prefix(static_cast<std::size_t>(sent));
@@ -109,18 +104,17 @@ bool RawConnection::Send(std::string_view bytes) {
 }
 
 void RawConnection::Reset() {
-  // Closing with a zero linger time sends RST instead of FIN.
-  linger abort{1, 0};
-  setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+  ResetOnClose(fd_);
   closed_ = true;
   reset_ = true;
 }
 
 void RawConnection::Stall() {
   char scratch[4096];
-  while (WaitFor(fd_, POLLIN, stopping_)) {
-    ssize_t got = recv(fd_, scratch, sizeof scratch, 0);
-    if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) return;
+  while (WaitFor(fd_, false, stopping_)) {
+    bool again = false;
+    const long got = ReceiveFromSocket(fd_, scratch, sizeof scratch, again);
+    if (got == 0 || (got < 0 && !again)) return;
   }
 }
 
@@ -135,10 +129,10 @@ RawHttpServer::~RawHttpServer() {
   acceptor_.join();
   {
     std::lock_guard lock(mutex_);
-    for (int fd : openFds_) shutdown(fd, SHUT_RDWR);
+    for (LoopbackSocket fd : openFds_) ShutdownSocket(fd, false);
   }
   for (std::thread& connection : connections_) connection.join();
-  close(listener_);
+  CloseLoopbackSocket(listener_);
 }
 
 RawHttpServer::Reply RawHttpServer::Answer(std::string bytes) {
@@ -190,8 +184,8 @@ bool RawHttpServer::WaitForClosedByClient(std::size_t n, std::chrono::millisecon
 }
 
 void RawHttpServer::AcceptLoop() {
-  while (WaitFor(listener_, POLLIN, stopping_)) {
-    int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+  while (WaitFor(listener_, false, stopping_)) {
+    const LoopbackSocket fd = AcceptLoopbackConnection(listener_);
     if (fd < 0) continue;
     std::lock_guard lock(mutex_);
     openFds_.push_back(fd);
@@ -200,7 +194,7 @@ void RawHttpServer::AcceptLoop() {
   }
 }
 
-void RawHttpServer::Serve(int fd, std::size_t number) {
+void RawHttpServer::Serve(LoopbackSocket fd, std::size_t number) {
   std::string buffer;
   RawConnection connection(fd, stopping_);
   RecordedRequest request;
@@ -214,12 +208,12 @@ void RawHttpServer::Serve(int fd, std::size_t number) {
     recorded_.notify_all();
     reply_(request, connection);
   }
-  if (!connection.WasReset()) shutdown(fd, SHUT_WR);
+  if (!connection.WasReset()) ShutdownSocket(fd, true);
   {
     std::lock_guard lock(mutex_);
     if (!connection.Closed() && !stopping_) ++closedByClient_;
     openFds_.erase(std::find(openFds_.begin(), openFds_.end(), fd));
-    close(fd);
+    CloseLoopbackSocket(fd);
   }
   recorded_.notify_all();
 }

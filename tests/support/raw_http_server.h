@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/loopback_socket.h"
+
 namespace kavoro {
 
 struct RecordedRequest {
@@ -31,7 +33,7 @@ struct RecordedRequest {
 
 class RawConnection {
  public:
-  RawConnection(int fd, const std::atomic<bool>& stopping) : fd_(fd), stopping_(stopping) {}
+  RawConnection(LoopbackSocket fd, const std::atomic<bool>& stopping) : fd_(fd), stopping_(stopping) {}
   // False once the client is gone.
   bool Send(std::string_view bytes);
   // Waits, sending nothing, until the client goes away or the server stops.
@@ -44,7 +46,7 @@ class RawConnection {
   bool WasReset() const { return reset_; }
 
  private:
-  int fd_;
+  LoopbackSocket fd_;
   const std::atomic<bool>& stopping_;
   bool closed_ = false;
   bool reset_ = false;
@@ -81,10 +83,10 @@ class RawHttpServer {
 
  private:
   void AcceptLoop();
-  void Serve(int fd, std::size_t number);
+  void Serve(LoopbackSocket fd, std::size_t number);
 
   Reply reply_;
-  int listener_ = -1;
+  LoopbackSocket listener_ = -1;
   int port_ = 0;
   std::atomic<bool> stopping_{false};
   std::thread acceptor_;
@@ -94,7 +96,7 @@ class RawHttpServer {
   std::size_t connectionCount_ = 0;
   std::size_t closedByClient_ = 0;
   std::vector<std::thread> connections_;
-  std::vector<int> openFds_;
+  std::vector<LoopbackSocket> openFds_;
 };
 
 }  // namespace kavoro

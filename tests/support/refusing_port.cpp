@@ -1,10 +1,5 @@
 #include "tests/support/refusing_port.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <stdexcept>
 
 #include "tests/support/loopback_socket.h"
@@ -16,6 +11,6 @@ RefusingPort::RefusingPort() {
   if (fd_ < 0) throw std::runtime_error("cannot bind a loopback port");
 }
 
-RefusingPort::~RefusingPort() { close(fd_); }
+RefusingPort::~RefusingPort() { CloseLoopbackSocket(fd_); }
 
 }  // namespace kavoro

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/loopback_socket.h"
+
 namespace kavoro {
 
 // A loopback port that refuses every connection: bound, so that no other
@@ -14,7 +16,7 @@ class RefusingPort {
   int Port() const { return port_; }
 
  private:
-  int fd_ = -1;
+  LoopbackSocket fd_ = -1;
   int port_ = 0;
 };
 

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "tests/support/loopback_socket.h"
+
 namespace kavoro {
 
 // A loopback port that answers no connection attempt, as a host behind a
@@ -18,9 +20,9 @@ class UnansweringPort {
   int Port() const { return port_; }
 
  private:
-  int listener_ = -1;
+  LoopbackSocket listener_ = -1;
   int port_ = 0;
-  std::vector<int> fillers_;
+  std::vector<LoopbackSocket> fillers_;
 };
 
 }  // namespace kavoro

@@ -3,11 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "http/network_module.h"
+#include "tests/support/loaded_modules.h"
 #include "tools/standin/standin_server.h"
 #include "workflow/service_session.h"
 
@@ -19,12 +18,8 @@ using namespace kavoro;
 
 constexpr char kDownloadId[] = "aeea4f9608859d09";
 
-std::string MappedFiles() {
-  std::ifstream maps("/proc/self/maps");
-  std::stringstream text;
-  text << maps.rdbuf();
-  return text.str();
-}
+// kavoro_network.so, or kavoro_network.dll on Windows.
+const std::string kModuleFile = net::NetworkModulePath().substr(net::NetworkModulePath().find_last_of("/\\") + 1);
 
 class LoadedNetworkTest : public ::testing::Test {
  protected:
@@ -39,11 +34,11 @@ class LoadedNetworkTest : public ::testing::Test {
 // of it is mapped before, and a whole resolution goes through it after.
 TEST_F(LoadedNetworkTest, TheNetworkLayerIsLoadedByTheFirstRequestAndCarriesAResolution) {
   session.CloseIdleConnections();  // which has nothing to close, and loads nothing
-  EXPECT_EQ(MappedFiles().find("kavoro_network.so"), std::string::npos);
-  EXPECT_EQ(MappedFiles().find("libcurl"), std::string::npos);
+  EXPECT_EQ(LoadedModules().find(kModuleFile), std::string::npos);
+  EXPECT_EQ(LoadedModules().find("libcurl"), std::string::npos);
 
   ASSERT_TRUE(session.RefreshCaptcha().has_value());
-  EXPECT_NE(MappedFiles().find("kavoro_network.so"), std::string::npos);
+  EXPECT_NE(LoadedModules().find(kModuleFile), std::string::npos);
   ASSERT_TRUE(session.PreconnectVerification().has_value());
   const std::string code = standin.CurrentCode(SessionInCookies(session.CookieJar().View()));
   const ResolutionOutcome outcome = session.ResolveDownloadAddress(kDownloadId, Text(code));

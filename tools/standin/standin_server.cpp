@@ -1,15 +1,12 @@
 #include "tools/standin/standin_server.h"
 
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -20,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "tools/standin/accepted_connections.h"
 #include "tools/standin/captcha_picture.h"
 
 namespace kavoro {
@@ -154,26 +152,6 @@ std::string Escaped(const std::string& text) {
     else out.push_back(c);
   }
   return out;
-}
-
-// The server waits out its keep-alive time on each connection a client keeps
-// open before it ends; ended here, they let it stop at once. They are the
-// process's sockets on the stand-in's port that do not listen, and no new
-// one comes once the listener is closed.
-void EndAcceptedConnections(int port) {
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
-    int fd = std::atoi(entry.path().filename().c_str());
-    sockaddr_in address{};
-    socklen_t length = sizeof address;
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 || address.sin_family != AF_INET ||
-        ntohs(address.sin_port) != port) {
-      continue;
-    }
-    int listening = 0;
-    socklen_t size = sizeof listening;
-    if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 && !listening) shutdown(fd, SHUT_RDWR);
-  }
 }
 
 }  // namespace
