@@ -1,14 +1,17 @@
 // The network module as the program loads it, from beside the running
 // program (kavoro_network.so below lib/ on Linux, kavoro_network.dll beside
 // the .exe on Windows): its client reaches loopback servers over the
-// system's sockets, and a module that is not there ends the program with a
-// runtime error naming it.
+// system's sockets, and a module that is not there is a runtime error naming
+// it.
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "http/network_module.h"
+#include "runtime/text/runtime_error.h"
+#include "runtime/text/utf8.h"
 #include "tests/support/raw_http_server.h"
 #include "tests/support/refusing_port.h"
 
@@ -55,9 +58,14 @@ TEST(NetworkModule, ARefusedConnectionIsToldAsSuch) {
   EXPECT_EQ(answer.error().detail, "connection refused by 127.0.0.1");
 }
 
-TEST(NetworkModuleDeathTest, AModuleThatIsNotThereIsARuntimeErrorNamingIt) {
-  EXPECT_EXIT(net::LoadHttpClient(net::NetworkModulePath() + ".missing", net::ClientSettings{}),
-              testing::ExitedWithCode(255), "kavoro_network.*kavoro_make_http_client");
+TEST(NetworkModule, AModuleThatIsNotThereIsARuntimeErrorNamingIt) {
+  const auto error = CatchRuntimeError(
+      [] { (void)net::LoadHttpClient(net::NetworkModulePath() + ".missing", net::ClientSettings{}); });
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(error->Code(), 0);
+  const std::string module = std::filesystem::path(net::NetworkModulePath()).filename().string();
+  EXPECT_EQ(Utf8FromGbk(error->Message().View()),
+            "无法找到指定DLL库文件“" + module + "”中的输出命令“kavoro_make_http_client”");
 }
 
 }  // namespace

@@ -64,6 +64,10 @@ TEST(GbkFromUtf8, CharactersThatGbkCannotHoldAndUnreadableBytesBecomeQuestionMar
       {"\xE8\xBF", "??"},         // cut short
       {"\xE8\xBFx\xE6\x8E\xA5", "??x\xBD\xD3"},
       {"\x80" "a", "?a"},         // a continuation byte alone
+      {"￥", "\xA3\xA4"},           // the full-width yen
+      {"ไทย中", "???\xD6\xD0"},     // Thai, then a character GBK holds
+      {"x\xF0\x9F\x98\x80", "x?"},  // at the very end
+      {std::string(600, 'x') + "中", std::string(600, 'x') + "\xD6\xD0"},  // past one buffer
   };
   for (const auto& c : cases) EXPECT_EQ(GbkFromUtf8(c.utf8), c.gbk) << testing::PrintToString(c.utf8);
 }
@@ -79,33 +83,6 @@ TEST(GbkFromUtf8, EveryTwoByteSequenceComesBackFromItsCharacter) {
       ASSERT_TRUE(utf8.has_value()) << testing::PrintToString(gbk);
       EXPECT_EQ(GbkFromUtf8(*utf8), gbk) << testing::PrintToString(gbk);
     }
-  }
-}
-
-}  // namespace
-
-namespace {
-
-TEST(GbkFromUtf8, CharactersOutsideGbkAndBrokenBytesBecomeOneQuestionMarkEach) {
-  const struct {
-    const char* what;
-    std::string utf8;
-    std::string gbk;
-  } cases[] = {
-      {"empty", "", ""},
-      {"ASCII", "plain ~!@#", "plain ~!@#"},
-      {"a path", "/home/用户/下载/file.bin", "/home/\xD3\xC3\xBB\xA7/\xCF\xC2\xD4\xD8/file.bin"},
-      {"the euro and the full-width yen", "€ ￥", "\x80 \xA3\xA4"},
-      {"outside the basic plane", "a\xF0\x9F\x98\x80" "b", "a?b"},
-      {"Thai, then a character GBK holds", "ไทย中", "???\xD6\xD0"},
-      {"at the very end", "x\xF0\x9F\x98\x80", "x?"},
-      {"a byte that starts no character", "a\xFF" "b", "a?b"},
-      {"a character cut short", "a\xE4\xB8", "a??"},
-      {"past one buffer", std::string(600, 'x') + "中", std::string(600, 'x') + "\xD6\xD0"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    EXPECT_EQ(GbkFromUtf8(c.utf8), c.gbk);
   }
 }
 

@@ -77,7 +77,9 @@ TEST(ControlText, GbkWithCrLfGoesOverAsUtf8WithLfWhereTheControlBreaksLines) {
   EXPECT_EQ(ToControlText("ab\xD6", line), "ab\uFFFD") << "a lead byte cut off";
   EXPECT_EQ(ToControlText("\xFF" "a", line), "\uFFFD" "a");
   EXPECT_EQ(FromControlText("😀中", line).Str(), Gbk("?中"));
-  EXPECT_EQ(FromControlText("€", line).Str(), "\x80") << "code page 936's one-byte euro, as typed";
+  // The euro as GBK's superset writes it, which the reading side reads back.
+  EXPECT_EQ(FromControlText("€", line).Str(), "\xA2\xE3");
+  EXPECT_EQ(ToControlText("\xA2\xE3", line), "€");
   EXPECT_TRUE(FromControlText("", line).IsAbsent());
 }
 
