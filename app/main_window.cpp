@@ -6,6 +6,7 @@
 #include "runtime/window/message_box.h"
 #include "runtime/window/picture_box.h"
 #include "workflow/download_text.h"
+#include "workflow/error_reasons.h"
 #include "workflow/outcome_messages.h"
 #include "workflow/session_download.h"
 
@@ -121,7 +122,7 @@ std::expected<void, FormError> MainWindow::Load() {
 MainWindow::~MainWindow() {
   // Cancels wake a request or a transfer from any wait, so the joins below
   // take no longer than that.
-  session_.Stop();
+  stopWork_.Cancel();
   if (cancel_) cancel_->Cancel();
   if (download_.joinable()) download_.join();
 }
@@ -148,7 +149,7 @@ void MainWindow::OnDownloadIdFocused() {
 void MainWindow::RefreshCaptcha() {
   PostJob(
       [this] {
-        auto captcha = session_.RefreshCaptcha();
+        auto captcha = session_.RefreshCaptcha(SessionCall());
         // Decoded here: the window's thread only draws.
         std::expected<std::optional<Picture>, net::Error> shown =
             captcha ? std::expected<std::optional<Picture>, net::Error>(DecodeForPictureBox(*captcha))
@@ -169,14 +170,24 @@ void MainWindow::ShowCaptcha(std::expected<std::optional<Picture>, net::Error> c
   controls_.captchaCodeBox.SetText(Text());
   if (!captcha) {
     SetStatus(ConcatText("无法获取验证码：", ReasonText(captcha.error())), true);
-  } else if (statusTellsCaptchaFailure_) {
-    SetStatus(Text());
+  } else {
+    EndServiceNote();
   }
 }
 
-void MainWindow::SetStatus(const Text& text, bool captchaFailure) {
+void MainWindow::SetStatus(const Text& text, bool serviceNote) {
   controls_.downloadStatusLabel.SetText(text);
-  statusTellsCaptchaFailure_ = captchaFailure;
+  statusTellsServiceNote_ = serviceNote;
+}
+
+void MainWindow::EndServiceNote() {
+  if (statusTellsServiceNote_) SetStatus(Text());
+}
+
+ServiceCall MainWindow::SessionCall() {
+  return {.cancel = &stopWork_, .busy = [this](const BusyWait& wait) {
+            results_.Post([this, wait] { SetStatus(BusyWaitText(wait), true); });
+          }};
 }
 
 void MainWindow::ResolveDownloadAddress() {
@@ -190,9 +201,10 @@ void MainWindow::ResolveDownloadAddress() {
   resolving_ = true;
   loaded_->SetBusy(true);
   PostJob([this, downloadId, captchaCode] {
-    results_.Post([this, outcome = session_.ResolveDownloadAddress(downloadId, captchaCode)] {
+    results_.Post([this, outcome = session_.ResolveDownloadAddress(downloadId, captchaCode, SessionCall())] {
       resolving_ = false;
       loaded_->SetBusy(false);
+      EndServiceNote();
       ShowOutcome(outcome);
     });
   });

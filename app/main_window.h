@@ -76,7 +76,13 @@ class MainWindow {
   void RunDownload(const std::string& url, net::CancelToken& cancel);
   void ShowDownloadProgress(const DownloadProgress& progress);
   void EndDownload(const std::expected<DownloadDone, DownloadError>& outcome);
-  void SetStatus(const Text& text, bool captchaFailure = false);
+  // A service note (why the captcha could not be fetched, a busy service's
+  // wait) stays until the next captcha or outcome is shown.
+  void SetStatus(const Text& text, bool serviceNote = false);
+  void EndServiceNote();
+  // What the session's calls are cancelled with, and where a busy service's
+  // wait is told.
+  ServiceCall SessionCall();
   // Asked when the user closes the window: a download under way stops only
   // if the user says so.
   bool MayClose();
@@ -90,9 +96,7 @@ class MainWindow {
   Text address_;
   bool downloading_ = false;
   std::optional<int> downloadPercent_;
-  // The status line tells why the last captcha could not be fetched: the
-  // next captcha shown clears it.
-  bool statusTellsCaptchaFailure_ = false;
+  bool statusTellsServiceNote_ = false;
   std::shared_ptr<net::CancelToken> cancel_;
   std::vector<ControlEvents> events_;
   std::vector<KeyEvents> keys_;
@@ -101,6 +105,8 @@ class MainWindow {
   Controls controls_;
   Mailbox results_;
   std::thread download_;
+  // Ends the session's request, or its wait, when the window goes.
+  net::CancelToken stopWork_;
   // Last, so that it ends first: no job runs, and none posts, once the rest
   // is gone.
   JobQueue work_;

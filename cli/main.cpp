@@ -30,6 +30,7 @@
 #include "workflow/download.h"
 #include "workflow/download_folder.h"
 #include "workflow/download_text.h"
+#include "workflow/error_reasons.h"
 #include "workflow/folder_check.h"
 #include "workflow/outcome_messages.h"
 #include "workflow/service_hosts.h"
@@ -160,6 +161,9 @@ Result NetworkFailure(const net::Error& error, std::string_view what) {
 // terminal, or a line of standard input for each captcha written to a file.
 enum class CodeSource { Given, Terminal, StandardInput };
 
+// A busy service's wait, on standard error as it begins.
+void ShowBusyWait(const BusyWait& wait) { WriteAll(STDERR_FILENO, Utf8FromGbk(BusyWaitText(wait).View()) + "\n"); }
+
 class Resolver {
  public:
   // `abilities`: what the terminal shows, found while the first captcha is
@@ -170,10 +174,11 @@ class Resolver {
 
   // `prompt`: what each code is asked with.
   Result Resolve(ServiceSession& session, const std::string& id, const std::string& prompt) {
+    const ServiceCall busyShown{.cancel = nullptr, .busy = ShowBusyWait};
     for (int attempt = 1; attempt <= options_.tries; ++attempt) {
       std::string code;
       for (;;) {
-        auto captcha = session.RefreshCaptcha();
+        auto captcha = session.RefreshCaptcha(busyShown);
         if (!captcha) return NetworkFailure(captcha.error(), "无法获取验证码：");
         if (auto unwritten = Show(*captcha)) return *unwritten;
         if (source_ == CodeSource::Given) {
@@ -192,7 +197,7 @@ class Resolver {
         }
         if (!code.empty() && code != "r" && code != "R") break;
       }
-      const ResolutionOutcome outcome = session.ResolveDownloadAddress(Text(id), Text(code));
+      const ResolutionOutcome outcome = session.ResolveDownloadAddress(Text(id), Text(code), busyShown);
       const CliOutcome told = CliOutcomeOf(outcome);
       if (told.status == kCliResolved) return {kCliResolved, outcome.detail.Str(), {}, {}, {}};
       // Only a refused code is worth another captcha, and only for a person.

@@ -1,10 +1,15 @@
 // The cookie merge, of two texts and of one text with itself: no line break
 // ever comes out, the merged text is what the jar holds, no item ending in
 // "=deleted" and no item twice remain, and for ASCII texts every space left
-// is a separator's. Input: the jar, the cookies set by an answer.
+// is a separator's. The Set-Cookie reader on a header block of any length,
+// and a site's cookies merged from it: every item can go into a Cookie
+// line, and the https line is the whole jar. Input: the jar, the cookies
+// set by an answer (also read as a header block).
 
 #include "fuzz/fuzz_fields.h"
 #include "http/merge_cookies.h"
+#include "http/set_cookie.h"
+#include "http/site_cookies.h"
 
 using namespace kavoro;
 
@@ -40,5 +45,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Text alone(received);
   const Text normalised = MergeCookies(alone, alone);
   CheckMerged(normalised, alone, ascii);
+
+  const std::vector<SetCookie> set = ReadSetCookies(Text(received));
+  for (const SetCookie& cookie : set) FuzzCheck(cookie.item.View().find("\r\n") == std::string_view::npos);
+  SiteCookies site;
+  site.Renew(ReadSetCookies(Text(jarBytes)));
+  site.Merge(set);
+  CheckMerged(site.Items(), site.Items(), ascii);
+  for (const kavoro::net::Cookie& cookie : site.ForRequest()) {
+    FuzzCheck(cookie.item.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos);
+  }
+  FuzzCheck(site.Line(true) == site.Items().Str());
   return 0;
 }

@@ -82,8 +82,8 @@ Bytes HttpRequest(net::HttpClient& client, std::optional<net::Error>* failure, c
     }
     proxied = std::move(*made);
   }
-  if (!RoutineRequest(url, method, Bytes(), Text(), Text(), true)) {
-    why = net::Error{net::ErrorCode::BadRequest, "no host or no usable port in " + url.Str(), {}};
+  if (auto checked = RoutineRequest(url, method, Bytes(), Text(), Text(), true); !checked) {
+    why = net::Error{net::ErrorCode::BadRequest, std::move(checked.error()), {}};
     return Bytes();
   }
 
@@ -91,7 +91,7 @@ Bytes HttpRequest(net::HttpClient& client, std::optional<net::Error>* failure, c
   const Text agent = RequestAgent(headers);
   CompleteHeaders(headers, url, cookieText);
   if (method != 0 && BytesLength(body) == 0) body = TextToBytes(postText);
-  std::optional<net::Request> request = RoutineRequest(url, method, body, headers, agent, noRedirect == 0);
+  auto request = RoutineRequest(url, method, body, headers, agent, noRedirect == 0);
   BodyBuffer buffer;
   request->sink = [&buffer](std::string_view bytes) {
     buffer.Append(bytes);

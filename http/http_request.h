@@ -27,8 +27,9 @@ namespace kavoro {
 // proxy for plain HTTP, for every host. Without one, the proxies of the
 // environment apply (http_proxy, https_proxy, no_proxy).
 //
-// A redirect that leaves the site or changes the scheme or the port carries
-// no Cookie and no Authorization line of extraHeaders.
+// A redirect to another host or port, or from https down to http, carries
+// no Cookie and no Authorization line of extraHeaders (one from http up to
+// https on the same host does).
 //
 // When the request cannot even be set up (no host, a bad port or proxy) the
 // result is empty and no variable is touched. A failed exchange gives

@@ -1,8 +1,8 @@
 #include "http/request_headers.h"
 
+#include "http/set_cookie.h"
 #include "http/text_after_colon.h"
-#include "http/text_between.h"
-#include "inet/request_target.h"
+#include "inet/url.h"
 
 namespace kavoro {
 
@@ -21,16 +21,10 @@ void CompleteHeaders(Text& headers, const Text& url, const Text& cookies) {
 }
 
 void ScanHeaders(const Text& rawHeaders, Text& newCookies, Text& location) {
-  TextArray lines = SplitText(rawHeaders, "\r\n");
-  newCookies = Text();
-  for (const Text& line : lines) {
+  for (const Text& line : SplitText(rawHeaders, "\r\n")) {
     if (FindText(line, "Location:") != -1) location = TextAfterColon(line);
-    if (FindText(line, "Set-Cookie") != -1) {
-      AppendText(newCookies, TrimBothEnds(TextBetween(line, "Set-Cookie:", ";")).View());
-      AppendText(newCookies, "; ");
-    }
   }
-  newCookies = TextLeft(newCookies, TextLength(newCookies) - 2);
+  newCookies = JoinedItems(ReadSetCookies(rawHeaders));
 }
 
 }  // namespace kavoro

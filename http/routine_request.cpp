@@ -3,7 +3,7 @@
 #include <string>
 
 #include "http/url_decomposition.h"
-#include "inet/default_port.h"
+#include "inet/url.h"
 
 namespace kavoro {
 
@@ -36,18 +36,17 @@ std::vector<net::Header> HeaderLines(std::string_view block) {
   return lines;
 }
 
-std::optional<net::Request> RoutineRequest(const Text& url, int method, const Bytes& body, const Text& headerBlock,
-                                           const Text& agent, bool followRedirects) {
+std::expected<net::Request, std::string> RoutineRequest(const Text& url, int method, const Bytes& body,
+                                                       const Text& headerBlock, const Text& agent,
+                                                       bool followRedirects) {
   const Text host = UrlHost(url);
-  const int port = UrlPort(url);
-  if (TextLength(host) == 0 || port < 0 || port > 65535) return std::nullopt;
+  if (TextLength(host) == 0) return std::unexpected("no host in " + url.Str());
   const bool secure = CompareText(ToLowerCase(TextLeft(url, 5)), "https") == 0;
-  const int defaultPort = net::DefaultPort(secure);
+  auto parts = net::MakeUrl(secure, host.View(), UrlPort(url), UrlPath(url).View());
+  if (!parts) return std::unexpected(std::move(parts.why));
   net::Request request;
   request.method = method == 1 ? net::Method::Post : net::Method::Get;
-  std::string address = std::string(secure ? "https://" : "http://") + host.Str();
-  if (port != 0 && port != defaultPort) address += ":" + std::to_string(port);
-  request.url = address + UrlPath(url).Str();
+  request.url = std::move(*parts);
   request.headers = HeaderLines(headerBlock.View());
   request.agent = agent.Str();
   if (method != 0) request.body = std::string(body.begin(), body.end());

@@ -3,7 +3,8 @@
 // sends its requests the same way, so that both put the same bytes on the
 // wire.
 
-#include <optional>
+#include <expected>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -23,11 +24,13 @@ inline constexpr char DefaultUserAgent[] =
 std::vector<kavoro::net::Header> HeaderLines(std::string_view block);
 
 // The client's request for url as the request routine sends it: the host,
-// port and path that the routine's URL decomposition reads, the agent, the
-// block's lines, and a body whenever method is not 0. Nothing when the URL
-// has no host or no usable port.
-std::optional<kavoro::net::Request> RoutineRequest(const Text& url, int method, const Bytes& body,
-                                                   const Text& headerBlock, const Text& agent, bool followRedirects);
+// port and path that the routine's URL decomposition reads, as parts the
+// client takes without reading the URL again; the agent, the block's lines,
+// and a body whenever method is not 0. Why not, when the URL has no usable
+// host or port.
+std::expected<kavoro::net::Request, std::string> RoutineRequest(const Text& url, int method, const Bytes& body,
+                                                                const Text& headerBlock, const Text& agent,
+                                                                bool followRedirects);
 
 // The answer's header block as the routine reads it, through a buffer of
 // 5000 blanks: a block that does not fit it, or never came, leaves the

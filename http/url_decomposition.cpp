@@ -1,7 +1,7 @@
 #include "http/url_decomposition.h"
 
 #include "http/text_between.h"
-#include "inet/default_port.h"
+#include "inet/url.h"
 
 namespace kavoro {
 

@@ -1,5 +1,7 @@
 #include "inet/connect_socket.h"
 
+#include "inet/curl_errors.h"
+
 namespace kavoro::net {
 
 Socket ConnectSocket(const std::string& host, int port, std::chrono::milliseconds limit, kavoro::net::Error& error) {
@@ -19,11 +21,7 @@ Socket ConnectSocket(const std::string& host, int port, std::chrono::millisecond
     if (socket != kNoSocket) break;
   }
   if (socket == kNoSocket) {
-    const SystemError kind = KindOfSystemError(status);
-    const ErrorCode code = kind == SystemError::Refused    ? ErrorCode::Refused
-                           : kind == SystemError::TimedOut ? ErrorCode::ConnectTimeout
-                                                           : ErrorCode::Unreachable;
-    error = {code, "cannot connect to " + host + ": " + SystemErrorText(status), {}};
+    error = {ConnectErrorCode(status), "cannot connect to " + host + ": " + SystemErrorText(status), {}};
   }
   return socket;
 }

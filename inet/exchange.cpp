@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "inet/ascii_case.h"
+#include "inet/answer_fields.h"
+#include "inet/curl_errors.h"
 #include "inet/header_list.h"
-#include "inet/redirect_target.h"
-#include "inet/url_parts.h"
+#include "inet/url.h"
 
 namespace kavoro::net {
 namespace {
@@ -19,29 +19,6 @@ constexpr long kReceiveBuffer = 128 * 1024;
 
 bool IsRedirect(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-// The status code of a block that begins with "HTTP/x.y NNN"; 0 when none.
-int StatusOf(std::string_view block) {
-  std::size_t space = block.find(' ');
-  if (space == std::string_view::npos || block.size() < space + 4) return 0;
-  int status = 0;
-  for (std::size_t i = space + 1; i < space + 4; ++i) {
-    if (block[i] < '0' || block[i] > '9') return 0;
-    status = status * 10 + (block[i] - '0');
-  }
-  return status;
-}
-
-std::string_view Trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-std::string HostOf(const std::string& url) {
-  const auto parts = ReadUrl(url);
-  return parts ? parts->host : std::string();
 }
 
 std::string Milliseconds(std::chrono::milliseconds limit) { return std::to_string(limit.count()) + " ms"; }
@@ -63,7 +40,7 @@ Result Exchange::Run() {
   start_ = Clock::now();
   if (Configure()) {
     Transfer();
-    if (ConnectionDiedUnseen()) {
+    if (resendFresh_ || ConnectionDiedUnseen()) {
       SendAgain();
       Transfer();
     }
@@ -76,14 +53,10 @@ Result Exchange::Run() {
     curl_easy_getinfo(easy_, CURLINFO_NUM_CONNECTS, &connects);
     answer_.reusedConnection = tookParked_ || (connected_ && connects == 0);
   }
-  answer_.finalUrl = url_;
+  answer_.finalUrl = hop_.Url();
   // A block cut short, or a redirect's, is not the final answer's.
-  if (!answerComplete_) {
-    answer_.headerBlock.clear();
-    answer_.setCookies.clear();
-  }
+  if (!answerComplete_) answer_.headerBlock.clear();
   if (error_) {
-    if (!answerComplete_) answer_.headerBlock.clear();
     error_->partial = std::move(answer_);
     return std::unexpected(std::move(*error_));
   }
@@ -93,15 +66,22 @@ Result Exchange::Run() {
 // A connection opened ahead can be closed by the server between the check
 // that it is still open and the request. curl took it for a new connection,
 // so it does not send the request again, as it does on one it kept itself.
-// Only a GET or a HEAD goes again: a POST may have reached the server.
+// Only a GET or a HEAD goes again, and once: a POST may have reached the
+// server.
 bool Exchange::ConnectionDiedUnseen() const {
   const bool died = result_ == CURLE_GOT_NOTHING || result_ == CURLE_SEND_ERROR || result_ == CURLE_RECV_ERROR;
-  return settings_.method != Method::Post && tookParked_ && finished_ && died && hops_ == 0 && received_ == 0;
+  return settings_.method != Method::Post && tookParked_ && finished_ && died && hops_ == 0 && received_ == 0 &&
+         sends_ == 1;
 }
 
+// The request again, on a connection of its own.
 void Exchange::SendAgain() {
   tookParked_ = false;
+  resendFresh_ = false;
+  sends_ = 1;
+  socketsAtFirstSend_ = socketsOpened_;
   curl_multi_remove_handle(multi_, easy_);
+  curl_easy_setopt(easy_, CURLOPT_FRESH_CONNECT, 1L);
   answer_.headerBlock.clear();
   connected_ = false;
   finished_ = false;
@@ -109,15 +89,14 @@ void Exchange::SendAgain() {
   curlError_[0] = '\0';
   error_.reset();
   CURLMcode code = curl_multi_add_handle(multi_, easy_);
-  if (code != CURLM_OK) Fail(ErrorCode::OutOfMemory, curl_multi_strerror(code));
+  if (code != CURLM_OK) FailMulti(code);
 }
 
 bool Exchange::Configure() {
   const ExchangeSettings& s = settings_;
   easy_ = curl_easy_init();
-  headerList_ = HeaderList(s.headers);
   proxyHeaderList_ = curl_slist_append(nullptr, "Proxy-Connection:");
-  if (!easy_ || !headerList_ || !proxyHeaderList_) {
+  if (!easy_ || !proxyHeaderList_) {
     Fail(ErrorCode::OutOfMemory, "out of memory");
     return false;
   }
@@ -139,7 +118,6 @@ bool Exchange::Configure() {
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(e, CURLOPT_HTTP_CONTENT_DECODING, 0L);
   curl_easy_setopt(e, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
-  curl_easy_setopt(e, CURLOPT_HTTPHEADER, headerList_);
   curl_easy_setopt(e, CURLOPT_HEADEROPT, CURLHEADER_SEPARATE);
   curl_easy_setopt(e, CURLOPT_PROXYHEADER, proxyHeaderList_);
   curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
@@ -174,15 +152,11 @@ bool Exchange::Configure() {
       break;
   }
 
-  url_ = s.url.Url();
-  origin_ = s.url.Origin() + "/";
-  ConfigureHop(origin_, s.url.host);
-  // Through an HTTP proxy, a plain-HTTP request line names the whole URL.
-  curl_easy_setopt(e, CURLOPT_REQUEST_TARGET,
-                   (!s.url.secure && ProxyWantsAbsoluteTarget(proxy_) ? url_ : s.url.target).c_str());
+  hop_ = s.url;
+  if (!ConfigureHop()) return false;
 
   // The multi handle holds the connections that earlier exchanges left open.
-  peer_ = origin_ + " " + proxy_;
+  peer_ = hop_.Origin() + "/ " + proxy_;
   multi_ = pool_.TakeMulti(peer_);
   if (!multi_) {
     Fail(ErrorCode::OutOfMemory, "out of memory");
@@ -194,29 +168,36 @@ bool Exchange::Configure() {
   }
   CURLMcode code = curl_multi_add_handle(multi_, easy_);
   if (code != CURLM_OK) {
-    Fail(ErrorCode::OutOfMemory, curl_multi_strerror(code));
+    FailMulti(code);
     return false;
   }
   return true;
 }
 
-void Exchange::ConfigureHop(const std::string& url, std::string_view host) {
-  proxy_ = ProxyFor(settings_.proxies, url.compare(0, 8, "https://") == 0, host);
-  curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
+// The hop's URL, proxy, request target and header lines; false when memory
+// ran out.
+bool Exchange::ConfigureHop() {
+  proxy_ = ProxyFor(settings_.proxies, hop_.secure, hop_.host);
+  // The target goes as given: curl is to read nothing of the URL but its
+  // scheme, host and port.
+  const std::string origin = hop_.Origin() + "/";
+  curl_easy_setopt(easy_, CURLOPT_URL, origin.c_str());
   // An empty text also keeps curl from taking a proxy from the environment.
   curl_easy_setopt(easy_, CURLOPT_PROXY, proxy_.c_str());
-}
+  // Through an HTTP proxy, a plain-HTTP request line names the whole URL.
+  const std::string target = !hop_.secure && ProxyWantsAbsoluteTarget(proxy_) ? hop_.Url() : hop_.target;
+  curl_easy_setopt(easy_, CURLOPT_REQUEST_TARGET, target.c_str());
 
-// Once a redirect leaves the origin (another scheme, host or port), the rest
-// of the chain was chosen by another party: the caller's credentials stay
-// behind for good.
-bool Exchange::DropCredentials() {
-  if (credentialsDropped_ || SameOrigin(origin_, redirectTo_)) return true;
-  credentialsDropped_ = true;
-  std::vector<Header> kept = WithoutCredentials(settings_.headers);
-  if (kept.size() == settings_.headers.size()) return true;
-  curl_slist* list = HeaderList(kept);
-  if (!list) return false;
+  std::vector<Header> lines = credentialsDropped_ ? WithoutCredentials(settings_.headers) : settings_.headers;
+  if (!credentialsDropped_) {
+    std::string cookies = CookieLine(settings_.cookies, hop_.secure);
+    if (!cookies.empty()) lines.push_back({"Cookie", std::move(cookies)});
+  }
+  curl_slist* list = HeaderList(lines);
+  if (!list) {
+    Fail(ErrorCode::OutOfMemory, "out of memory");
+    return false;
+  }
   curl_slist_free_all(headerList_);
   headerList_ = list;
   curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headerList_);
@@ -235,26 +216,24 @@ void Exchange::FollowRedirect() {
     curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, nullptr);
     curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
   }
-  // The caller's target was for the first answer only.
-  curl_easy_setopt(easy_, CURLOPT_REQUEST_TARGET, nullptr);
-  ConfigureHop(redirectTo_, HostOf(redirectTo_));
-  if (!DropCredentials()) {
-    Fail(ErrorCode::OutOfMemory, "out of memory");
-    return;
-  }
+  curl_easy_setopt(easy_, CURLOPT_FRESH_CONNECT, settings_.method == Method::Post ? 1L : 0L);
+  // Once the credentials are left behind, the rest of the chain was chosen
+  // by another party: they stay behind for good.
+  if (!CredentialsFollow(hop_, *redirectTo_, settings_.site)) credentialsDropped_ = true;
+  hop_ = std::move(*redirectTo_);
+  redirectTo_.reset();
+  if (!ConfigureHop()) return;
 
   ++hops_;
-  url_ = std::move(redirectTo_);
-  redirectTo_.clear();
+  sends_ = 0;
   answer_.headerBlock.clear();
-  answer_.setCookies.clear();
   answerComplete_ = false;
   connected_ = false;
   finished_ = false;
   result_ = CURLE_OK;
   curlError_[0] = '\0';
   CURLMcode code = curl_multi_add_handle(multi_, easy_);
-  if (code != CURLM_OK) Fail(ErrorCode::OutOfMemory, curl_multi_strerror(code));
+  if (code != CURLM_OK) FailMulti(code);
 }
 
 void Exchange::Transfer() {
@@ -270,7 +249,7 @@ void Exchange::Transfer() {
     int running = 0;
     CURLMcode code = curl_multi_perform(multi_, &running);
     if (code != CURLM_OK) {
-      Fail(ErrorCode::OutOfMemory, curl_multi_strerror(code));
+      FailMulti(code);
       return;
     }
     int queued = 0;
@@ -284,7 +263,7 @@ void Exchange::Transfer() {
       Fail(error_->code, std::move(error_->detail));
       return;
     }
-    if (!redirectTo_.empty()) {
+    if (redirectTo_) {
       FollowRedirect();
       lastActivity = Clock::now();
       continue;
@@ -326,57 +305,31 @@ void Exchange::Transfer() {
 Error Exchange::Describe(CURLcode code) const {
   long osError = 0;
   curl_easy_getinfo(easy_, CURLINFO_OS_ERRNO, &osError);
-  const std::string host = hops_ == 0 ? settings_.url.host : HostOf(url_);
-  const std::string peer = proxy_.empty() ? host : "the proxy " + proxy_;
+  const std::string peer = proxy_.empty() ? hop_.host : "the proxy " + proxy_;
   const std::string curlText = curlError_[0] ? curlError_ : curl_easy_strerror(code);
-  switch (code) {
-    case CURLE_COULDNT_RESOLVE_HOST:
-      return {ErrorCode::NameNotFound, "host name not found: " + host, {}};
-    case CURLE_COULDNT_RESOLVE_PROXY:
-      return {ErrorCode::NameNotFound, "proxy host name not found: " + proxy_, {}};
-    case CURLE_COULDNT_CONNECT:
-      if (KindOfSystemError(osError) == SystemError::Refused) {
-        return {ErrorCode::Refused, "connection refused by " + peer, {}};
-      }
-      if (osError != 0) {
-        return {ErrorCode::Unreachable, "cannot connect to " + peer + ": " + SystemErrorText(osError), {}};
-      }
-      return {ErrorCode::Unreachable, "cannot connect to " + peer, {}};
-    case CURLE_OPERATION_TIMEDOUT:
-      return {ErrorCode::ConnectTimeout,
-              "no connection to " + peer + " within " + Milliseconds(settings_.limits.connect), {}};
-    case CURLE_RECV_ERROR:
-    case CURLE_SEND_ERROR:
-      if (KindOfSystemError(osError) == SystemError::Reset) {
-        return {ErrorCode::Reset, "connection reset by " + peer, {}};
-      }
-      return {ErrorCode::Reset, curlText, {}};
-    case CURLE_GOT_NOTHING:
-    case CURLE_PARTIAL_FILE:
-      return {ErrorCode::Reset, curlText, {}};
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-    case CURLE_SSL_INVALIDCERTSTATUS:
-    case CURLE_SSL_ENGINE_INITFAILED:
-    case CURLE_USE_SSL_FAILED:
-      return {ErrorCode::Tls, curlText, {}};
-    case CURLE_OUT_OF_MEMORY:
+  const std::string because = osError != 0 ? ": " + SystemErrorText(osError) : std::string();
+  const ErrorCode errorCode = ErrorCodeOf(code, osError);
+  switch (errorCode) {
+    case ErrorCode::NameNotFound:
+      if (code == CURLE_COULDNT_RESOLVE_PROXY) return {errorCode, "proxy host name not found: " + proxy_, {}};
+      return {errorCode, "host name not found: " + hop_.host, {}};
+    case ErrorCode::Refused:
+      return {errorCode, "connection refused by " + peer, {}};
+    case ErrorCode::NoNetwork:
+      return {errorCode, "no network to reach " + peer + because, {}};
+    case ErrorCode::Unreachable:
+      return {errorCode, "cannot connect to " + peer + because, {}};
+    case ErrorCode::ConnectTimeout:
+      return {errorCode, "no connection to " + peer + " within " + Milliseconds(settings_.limits.connect), {}};
+    case ErrorCode::Reset:
+      if (KindOfSystemError(osError) == SystemError::Reset) return {errorCode, "connection reset by " + peer, {}};
+      return {errorCode, curlText, {}};
+    case ErrorCode::OutOfMemory:
       // curl's word for a header line past its own limit, too.
       if (connected_ && !answerComplete_) return {ErrorCode::BadAnswer, curlText, {}};
-      return {ErrorCode::OutOfMemory, curlText, {}};
-    case CURLE_URL_MALFORMAT:
-      return {ErrorCode::BadRequest, curlText, {}};
-    case CURLE_UNSUPPORTED_PROTOCOL:
-      // Every URL here is http or https: curl says this of an answer
-      // without a status line, which it takes for HTTP/0.9.
-      return {ErrorCode::BadAnswer, curlText, {}};
+      return {errorCode, curlText, {}};
     default:
-      return {ErrorCode::BadAnswer, curlText, {}};
+      return {errorCode, curlText, {}};
   }
 }
 
@@ -387,6 +340,8 @@ void Exchange::Fail(ErrorCode code, std::string detail) {
   error_ = Error{code, std::move(detail), {}};
 }
 
+void Exchange::FailMulti(CURLMcode code) { Fail(ErrorCodeOf(code), curl_multi_strerror(code)); }
+
 void Exchange::HeaderLine(std::string_view line) {
   received_ += line.size();
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
@@ -394,11 +349,10 @@ void Exchange::HeaderLine(std::string_view line) {
   if (line.substr(0, 5) == "HTTP/") {
     block.assign(line);
     block += "\r\n";
-    answer_.setCookies.clear();
     return;
   }
   // Lines after a complete block are trailers of a chunked body.
-  if (answerComplete_ || !redirectTo_.empty() || block.empty()) return;
+  if (answerComplete_ || redirectTo_ || block.empty()) return;
   if (!line.empty()) {
     if (block.size() + line.size() > kMaxHeaderBlock) {
       headerTooLarge_ = true;
@@ -406,7 +360,6 @@ void Exchange::HeaderLine(std::string_view line) {
     }
     block += line;
     block += "\r\n";
-    if (StartsWithNoCase(line, "set-cookie:")) answer_.setCookies.emplace_back(Trimmed(line.substr(11)));
     return;
   }
   const int status = StatusOf(block);
@@ -415,19 +368,30 @@ void Exchange::HeaderLine(std::string_view line) {
     return;
   }
   block += "\r\n";
-  if (settings_.followRedirects && IsRedirect(status) && hops_ < kMaxRedirects) {
-    redirectTo_ = RedirectTarget(block, url_);
-    redirectStatus_ = status;
-    if (!redirectTo_.empty()) return;
+  if (settings_.followRedirects && IsRedirect(status)) {
+    const std::optional<std::string_view> location = FieldValue(block, "Location");
+    if (auto target = location ? ResolveLocation(hop_, *location) : std::nullopt) {
+      if (hops_ < kMaxRedirects) {
+        redirectTo_ = std::move(target);
+        redirectStatus_ = status;
+        return;
+      }
+      // Its body is never taken for the answer.
+      answer_.status = status;
+      answerComplete_ = true;
+      error_ = Error{ErrorCode::TooManyRedirects, "too many redirects", {}};
+      return;
+    }
   }
   answer_.status = status;
   curl_off_t length = -1;
   if (curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK) {
     answer_.contentLength = length;
   }
+  if (const auto wait = FieldValue(block, "Retry-After")) answer_.retryAfter = ReadRetryAfter(*wait, std::time(nullptr));
   answerComplete_ = true;
   if (settings_.head) {
-    answer_.finalUrl = url_;
+    answer_.finalUrl = hop_.Url();
     if (!settings_.head(answer_)) {
       error_ = Error{ErrorCode::Cancelled, "the answer was declined after its header block", {}};
     }
@@ -467,7 +431,8 @@ size_t Exchange::OnHeader(char* data, size_t size, size_t count, void* self) {
         Error{ErrorCode::BadAnswer, "answer header block over " + std::to_string(kMaxHeaderBlock) + " bytes", {}};
     return 0;
   }
-  // The caller declined the answer on its header block.
+  // The caller declined the answer on its header block, or it was one
+  // redirect too many.
   if (exchange->error_) return 0;
   return size * count;
 }
@@ -475,7 +440,7 @@ size_t Exchange::OnHeader(char* data, size_t size, size_t count, void* self) {
 size_t Exchange::OnBody(char* data, size_t size, size_t count, void* self) {
   auto* exchange = static_cast<Exchange*>(self);
   const std::size_t total = size * count;
-  if (!exchange->redirectTo_.empty()) return total;  // a redirect's own body
+  if (exchange->redirectTo_) return total;  // a redirect's own body
   exchange->received_ += total;
   if (exchange->settings_.cancel && exchange->settings_.cancel->Cancelled()) {
     exchange->error_ = Error{ErrorCode::Cancelled, "cancelled", {}};
@@ -486,6 +451,7 @@ size_t Exchange::OnBody(char* data, size_t size, size_t count, void* self) {
 
 curl_socket_t Exchange::OnOpenSocket(void* self, curlsocktype purpose, curl_sockaddr* address) {
   auto* exchange = static_cast<Exchange*>(self);
+  ++exchange->socketsOpened_;
   if (purpose == CURLSOCKTYPE_IPCXN && address->socktype == SOCK_STREAM) {
     Socket fd = exchange->pool_.TakeParkedSocket(&address->addr, static_cast<int>(address->addrlen));
     if (fd != kNoSocket) {
@@ -505,9 +471,24 @@ int Exchange::OnSocketOptions(void* self, curl_socket_t fd, curlsocktype) {
   return CURL_SOCKOPT_ALREADY_CONNECTED;
 }
 
+// Called before each send of a hop's request: the first, and a resend of
+// curl's own after a kept connection died under it.
 int Exchange::OnConnected(void* self, char*, char*, int, int) {
-  static_cast<Exchange*>(self)->connected_ = true;
-  return CURL_PREREQFUNC_OK;
+  auto* exchange = static_cast<Exchange*>(self);
+  exchange->connected_ = true;
+  if (++exchange->sends_ == 1) {
+    exchange->socketsAtFirstSend_ = exchange->socketsOpened_;
+    return CURL_PREREQFUNC_OK;
+  }
+  if (exchange->sends_ == 2 && exchange->socketsOpened_ > exchange->socketsAtFirstSend_) return CURL_PREREQFUNC_OK;
+  // curl would resend into another kept connection, which may have died as
+  // well: the one resend goes on a fresh connection instead.
+  if (exchange->sends_ == 2) {
+    exchange->resendFresh_ = true;
+  } else {
+    exchange->error_ = Error{ErrorCode::Reset, "the connection closed before the answer twice", {}};
+  }
+  return CURL_PREREQFUNC_ABORT;
 }
 
 }  // namespace kavoro::net

@@ -9,13 +9,14 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "inet/connection_pool.h"
 #include "inet/http_client.h"
 #include "inet/proxy_list.h"
-#include "inet/url_parts.h"
+#include "inet/url.h"
 
 namespace kavoro::net {
 
@@ -24,6 +25,8 @@ struct ExchangeSettings {
   UrlParts url;
   Method method = Method::Get;
   std::vector<Header> headers;
+  std::vector<Cookie> cookies;
+  std::vector<Authority> site;
   std::string agent;
   ProxyList proxies;
   bool followRedirects = true;
@@ -59,12 +62,12 @@ class Exchange {
   bool Configure();
   bool ConnectionDiedUnseen() const;
   void SendAgain();
-  void ConfigureHop(const std::string& url, std::string_view host);
-  bool DropCredentials();
+  bool ConfigureHop();
   void FollowRedirect();
   void HeaderLine(std::string_view line);
   void Transfer();
   void Fail(ErrorCode code, std::string detail);
+  void FailMulti(CURLMcode code);
   Error Describe(CURLcode code) const;
   bool TakeBody(std::string_view bytes);
 
@@ -78,16 +81,22 @@ class Exchange {
   std::optional<Error> error_;
   Clock::time_point start_;
 
-  std::string url_;     // the URL being asked for
-  std::string origin_;  // where the caller's cookies and credentials belong
+  UrlParts hop_;  // where the request of this hop goes
   bool credentialsDropped_ = false;
   std::string proxy_;         // the proxy of the current hop; empty: direct
   std::string peer_;          // the first hop's scheme, host, port and proxy
   Socket parkedSocket_ = kNoSocket;  // a socket connected ahead, until curl takes it
   bool tookParked_ = false;   // the request went into a connection opened ahead
   int hops_ = 0;
-  std::string redirectTo_;
+  std::optional<UrlParts> redirectTo_;
   int redirectStatus_ = 0;
+  // The sends of this hop's request, and the sockets opened for the
+  // exchange, to tell curl's own resend on a fresh connection from one into
+  // another kept connection.
+  int sends_ = 0;
+  int socketsOpened_ = 0;
+  int socketsAtFirstSend_ = 0;
+  bool resendFresh_ = false;
   bool connected_ = false;
   bool finished_ = false;
   CURLcode result_ = CURLE_OK;

@@ -10,7 +10,7 @@
 #include "inet/exchange.h"
 #include "inet/header_list.h"
 #include "inet/proxy_list.h"
-#include "inet/url_parts.h"
+#include "inet/url.h"
 
 namespace kavoro::net {
 namespace {
@@ -34,19 +34,25 @@ class CurlClient final : public HttpClient {
       : settings_(std::move(settings)), proxies_(std::move(proxies)), pool_(settings_.keep) {}
 
   Result Send(const Request& request) override {
-    auto url = ReadUrl(request.url);
-    if (!url) return Refuse(ErrorCode::BadRequest, url.error());
+    if (auto problem = UrlProblem(request.url)) return Refuse(ErrorCode::BadRequest, *problem);
     for (const Header& header : request.headers) {
       if (!IsSendableHeader(header)) {
         return Refuse(ErrorCode::BadRequest, "a header line that would not stay one line: " + header.name);
       }
     }
+    for (const Cookie& cookie : request.cookies) {
+      if (!IsSendableHeader({"Cookie", cookie.item})) {
+        return Refuse(ErrorCode::BadRequest, "a cookie that would not stay in its line");
+      }
+    }
     if (request.cancel && request.cancel->Cancelled()) return Refuse(ErrorCode::Cancelled, "cancelled");
 
     ExchangeSettings settings;
-    settings.url = std::move(*url);
+    settings.url = request.url;
     settings.method = request.method;
     settings.headers = request.headers;
+    settings.cookies = request.cookies;
+    settings.site = request.site;
     if (request.resumeFrom > 0) {
       settings.headers.push_back({"Range", "bytes=" + std::to_string(request.resumeFrom) + "-"});
       if (!request.ifRange.empty()) settings.headers.push_back({"If-Range", request.ifRange});
@@ -69,16 +75,15 @@ class CurlClient final : public HttpClient {
     return exchange.Run();
   }
 
-  std::expected<void, Error> Preconnect(std::string_view text) override {
-    auto url = ReadUrl(text);
-    if (!url) return Refuse(ErrorCode::BadRequest, url.error());
-    if (!ProxyFor(proxies_, url->secure, url->host).empty()) {
+  std::expected<void, Error> Preconnect(const UrlParts& url) override {
+    if (auto problem = UrlProblem(url)) return Refuse(ErrorCode::BadRequest, *problem);
+    if (!ProxyFor(proxies_, url.secure, url.host).empty()) {
       return Refuse(ErrorCode::BadRequest, "the host is reached through a proxy");
     }
     std::chrono::milliseconds limit = settings_.preconnectLimit;
     if (settings_.limits.connect.count() > 0) limit = std::min(limit, settings_.limits.connect);
     Error error;
-    Socket fd = ConnectSocket(url->host, url->port, limit, error);
+    Socket fd = ConnectSocket(url.host, url.port, limit, error);
     if (fd == kNoSocket) return std::unexpected(std::move(error));
     pool_.ParkSocket(fd);
     return {};
@@ -95,7 +100,7 @@ class CurlClient final : public HttpClient {
 }  // namespace
 
 std::expected<std::unique_ptr<HttpClient>, Error> MakeHttpClient(ClientSettings settings) {
-  if (!StartCurl()) return Refuse(ErrorCode::OutOfMemory, "curl could not be initialised");
+  if (!StartCurl()) return Refuse(ErrorCode::Internal, "curl could not be initialised");
   ProxyList proxies;
   switch (settings.proxy.kind) {
     case ProxyRule::Kind::Environment:

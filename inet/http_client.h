@@ -4,15 +4,18 @@
 // result is either the answer or an error whose code decides and whose text
 // only explains. Nothing here is process-wide.
 //
-// The client follows redirects itself (at most 10), keeps no cookies, and
-// adds to the request's header lines only Host, the agent as User-Agent
-// (unless a line names one) and, with a body, Content-Length. A redirect
-// that leaves the origin of the first request (another scheme, host or
-// port) drops the Cookie and Authorization lines for the rest of the chain.
-// Requests on several threads at once are safe.
+// The client follows redirects itself (at most 10; the eleventh fails the
+// request), keeps no cookies, and adds to the request's header lines only
+// Host, the agent as User-Agent (unless a line names one), the caller's
+// cookies and, with a body, Content-Length. A redirect that the credential
+// rule of inet/url.h does not allow (another host or port, or down from
+// https to http) drops the Cookie and Authorization lines and the caller's
+// cookies for the rest of the chain. Requests on several threads at once
+// are safe.
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -23,6 +26,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "inet/cookie.h"
+#include "inet/url.h"
 
 namespace kavoro::net {
 
@@ -62,6 +68,10 @@ enum class ErrorCode {
   Cancelled,       // the caller's token was cancelled, or its head callback declined the answer
   NetworkMissing,  // the network layer could not be loaded
   OutOfMemory,
+  TooManyRedirects,  // an eleventh redirect; the partial answer is the last redirect's head
+  NoNetwork,         // the system has no route or no interface to reach the host
+  Internal,          // the network library refused a call of the client's own
+  HttpStatus,        // never the client's: a caller's verdict on a status it cannot use (partial.status)
 };
 
 // The code's name, for logs and tools ("refused", "idle-timeout" ...).
@@ -75,14 +85,16 @@ struct Answer {
   std::string headerBlock;
   // The body, unless the request streamed it to a sink.
   std::string body;
-  // The value of each Set-Cookie line of the final answer, in order.
-  std::vector<std::string> setCookies;
   // The URL that gave the final answer, after redirects.
   std::string finalUrl;
   // The body's length as the answer states it; -1 when it states none.
   std::int64_t contentLength = -1;
   // Whether the request went over a connection already open.
   bool reusedConnection = false;
+  // How long the final answer asks to wait before the next request
+  // (Retry-After, in seconds or as a date; a date past is no wait); none
+  // when it names no wait that can be read.
+  std::optional<std::chrono::seconds> retryAfter;
 };
 
 struct Error {
@@ -104,6 +116,9 @@ class CancelToken {
   void Cancel();
   bool Cancelled() const { return cancelled_.load(); }
 
+  // Waits that long, or until Cancel(): false when cancelled.
+  bool WaitFor(std::chrono::milliseconds time);
+
   // For the client: called with the exchange's wake-up while it runs, so
   // that Cancel() interrupts a wait; null when the exchange ends.
   void SetWake(std::function<void()> wake);
@@ -111,6 +126,7 @@ class CancelToken {
  private:
   std::atomic<bool> cancelled_{false};
   std::mutex mutex_;
+  std::condition_variable cancelledChanged_;
   std::function<void()> wake_;
 };
 
@@ -119,15 +135,23 @@ struct Progress {
   std::int64_t expected = -1;  // the whole body, when the answer says; else -1
 };
 
+
 struct Request {
   Method method = Method::Get;
-  // An absolute http or https URL. Bytes that may not stand in a request
-  // line (space, control bytes, "#", bytes of 0x80 and above) are
-  // percent-encoded in its path and query.
-  std::string url;
+  // Read from text by ReadUrl or MakeUrl; parts whose UrlProblem is not
+  // empty fail the request with BadRequest.
+  UrlParts url;
   // Sent in their order. A name or value holding CR, LF or NUL fails the
   // request with BadRequest before anything is sent.
   std::vector<Header> headers;
+  // Sent after the headers as one line, "Cookie: a=1; b=2", to the URL and
+  // to every redirect the credential rule allows, the secure ones over
+  // https alone; no line when none goes. An item holding CR, LF or NUL
+  // fails the request with BadRequest.
+  std::vector<Cookie> cookies;
+  // Hosts of the caller's site besides the URL's own, which the cookies and
+  // credentials follow to (CredentialsFollow).
+  std::vector<Authority> site;
   // The User-Agent, unless headers has one; empty for none.
   std::string agent;
   // Sent with Content-Length; a POST always sends one, empty when absent.
@@ -137,7 +161,7 @@ struct Request {
   std::optional<Limits> limits;
 
   // Called once with the final answer as soon as its header block is in
-  // (status, headerBlock, setCookies, contentLength and finalUrl filled),
+  // (status, headerBlock, contentLength, retryAfter and finalUrl filled),
   // before any byte of its body reaches the sink or Answer::body; never for
   // a redirect that is followed. Returning false ends the request there with
   // Cancelled, the partial answer holding that block: the caller decided,
@@ -191,16 +215,16 @@ class HttpClient {
  public:
   virtual ~HttpClient() = default;
 
-  // One whole exchange. A GET found to have gone into a kept connection
-  // that had died unseen is sent again once, on a fresh one; a POST never
-  // goes into a connection kept from an earlier answer, and is never sent
-  // twice.
+  // One whole exchange. A GET or HEAD found to have gone into a kept
+  // connection that had died unseen is sent again once, on a fresh one, and
+  // never a third time; a POST never goes into a connection kept from an
+  // earlier answer, and is never sent twice.
   virtual Result Send(const Request& request) = 0;
 
   // Opens a connection to the URL's host and port, sending nothing, for the
   // next request there to start without a connect; closed when unused for
   // the keep time. Nothing is opened for a host reached through a proxy.
-  virtual std::expected<void, Error> Preconnect(std::string_view url) = 0;
+  virtual std::expected<void, Error> Preconnect(const UrlParts& url) = 0;
 
   // Closes every connection no request is using.
   virtual void CloseIdleConnections() = 0;

@@ -22,6 +22,10 @@ std::string_view CodeName(ErrorCode code) {
     case ErrorCode::Cancelled: return "cancelled";
     case ErrorCode::NetworkMissing: return "network-missing";
     case ErrorCode::OutOfMemory: return "out-of-memory";
+    case ErrorCode::TooManyRedirects: return "too-many-redirects";
+    case ErrorCode::NoNetwork: return "no-network";
+    case ErrorCode::Internal: return "internal";
+    case ErrorCode::HttpStatus: return "http-status";
   }
   return "unknown";
 }
@@ -30,6 +34,12 @@ void CancelToken::Cancel() {
   cancelled_ = true;
   std::lock_guard lock(mutex_);
   if (wake_) wake_();
+  cancelledChanged_.notify_all();
+}
+
+bool CancelToken::WaitFor(std::chrono::milliseconds time) {
+  std::unique_lock lock(mutex_);
+  return !cancelledChanged_.wait_for(lock, time, [this] { return cancelled_.load(); });
 }
 
 void CancelToken::SetWake(std::function<void()> wake) {

@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cstdlib>
 #include <initializer_list>
 
-#include "inet/host_name.h"
-#include "inet/default_port.h"
+#include "inet/url.h"
 
 namespace kavoro::net {
 
@@ -42,23 +40,13 @@ bool ReadAddress(std::string_view address, std::string& out, std::string& error)
   if (!address.empty() && address.back() == '/') address.remove_suffix(1);
   out.clear();
   if (address.empty()) return true;
-  std::string_view host = address;
-  int port = kavoro::net::DefaultPort(false);
-  std::size_t colon = address.rfind(':');
-  if (colon != std::string_view::npos && address.back() != ']') {
-    host = address.substr(0, colon);
-    std::string_view digits = address.substr(colon + 1);
-    auto [end, code] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
-    if (code != std::errc() || end != digits.data() + digits.size() || port < 1 || port > 65535) {
-      error = "bad proxy port in \"" + std::string(address) + "\"";
-      return false;
-    }
-  }
-  if (!IsHostName(host)) {
-    error = "bad proxy host in \"" + std::string(address) + "\"";
+  auto authority = ReadAuthority(address);
+  if (!authority) {
+    error = "bad proxy address \"" + std::string(address) + "\": " + authority.why;
     return false;
   }
-  out = std::string(host) + ":" + std::to_string(port);
+  const int port = authority->port != 0 ? authority->port : DefaultPort(false);
+  out = authority->host + ":" + std::to_string(port);
   return true;
 }
 

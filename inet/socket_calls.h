@@ -16,7 +16,8 @@ inline constexpr Socket kNoSocket = CURL_SOCKET_BAD;
 
 // A system error number (errno, or Winsock's) as the client tells them
 // apart, and its text.
-enum class SystemError { Refused, TimedOut, Reset, Other };
+// NoNetwork: no route, no interface, no address to send from.
+enum class SystemError { Refused, TimedOut, Reset, NoNetwork, Other };
 SystemError KindOfSystemError(long number);
 std::string SystemErrorText(long number);
 

@@ -21,6 +21,10 @@ SystemError KindOfSystemError(long number) {
       return SystemError::TimedOut;
     case ECONNRESET:
       return SystemError::Reset;
+    case ENETUNREACH:
+    case ENETDOWN:
+    case EADDRNOTAVAIL:
+      return SystemError::NoNetwork;
     default:
       return SystemError::Other;
   }

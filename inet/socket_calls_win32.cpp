@@ -24,6 +24,10 @@ SystemError KindOfSystemError(long number) {
     case WSAECONNRESET:
     case WSAECONNABORTED:
       return SystemError::Reset;
+    case WSAENETUNREACH:
+    case WSAENETDOWN:
+    case WSAEADDRNOTAVAIL:
+      return SystemError::NoNetwork;
     default:
       return SystemError::Other;
   }

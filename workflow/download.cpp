@@ -2,13 +2,12 @@
 
 #include <charconv>
 #include <cmath>
-#include <condition_variable>
-#include <mutex>
 #include <string_view>
 #include <thread>
 #include <utility>
 
 #include "inet/ascii_case.h"
+#include "inet/url.h"
 #include "workflow/download_disk.h"
 #include "workflow/download_name.h"
 #include "workflow/download_resume.h"
@@ -177,6 +176,7 @@ class Run {
 
   net::HttpClient& client_;
   const DownloadOptions& options_;
+  net::UrlParts url_;
   DownloadFolder folder_;
   DiskFile part_;
   std::string name_;      // empty until known
@@ -206,18 +206,7 @@ bool Run::WaitBeforeRetry(int retry) const {
     std::this_thread::sleep_for(wait);
     return true;
   }
-  std::mutex mutex;
-  std::condition_variable woken;
-  options_.cancel->SetWake([&] {
-    std::lock_guard lock(mutex);
-    woken.notify_all();
-  });
-  {
-    std::unique_lock lock(mutex);
-    woken.wait_for(lock, wait, [&] { return options_.cancel->Cancelled(); });
-  }
-  options_.cancel->SetWake(nullptr);
-  return !Cancelled();
+  return options_.cancel->WaitFor(wait);
 }
 
 std::unexpected<DownloadError> Run::FailWith(DownloadErrorCode code, std::string detail) {
@@ -256,7 +245,7 @@ std::expected<net::Answer, DownloadError> Run::Probe() {
     if (attempt > 0 && !WaitBeforeRetry(attempt)) return Fail(DownloadErrorCode::Cancelled, "cancelled");
     net::Request request;
     request.method = net::Method::Head;
-    request.url = options_.url;
+    request.url = url_;
     request.headers = Headers();
     request.limits = TryLimits();
     request.cancel = options_.cancel;
@@ -271,6 +260,7 @@ std::expected<net::Answer, DownloadError> Run::Probe() {
     }
     const net::ErrorCode code = result.error().code;
     if (code == net::ErrorCode::Cancelled) return Fail(DownloadErrorCode::Cancelled, "cancelled");
+    if (code == net::ErrorCode::TooManyRedirects) return Fail(DownloadErrorCode::TooManyRedirects, "too many redirects");
     const bool retryable = code == net::ErrorCode::Reset || code == net::ErrorCode::IdleTimeout ||
                            code == net::ErrorCode::ConnectTimeout;
     if (!retryable || attempt >= options_.retries) {
@@ -492,6 +482,9 @@ std::unexpected<DownloadError> Run::NoFreeName() { return FailWith(DownloadError
 
 std::expected<DownloadDone, DownloadError> Run::Go() {
   started_ = Clock::now();
+  auto url = net::ReadUrl(options_.url);
+  if (!url) return std::unexpected(DownloadError{DownloadErrorCode::Network, url.why, 0, net::ErrorCode::BadRequest, {}, {}});
+  url_ = std::move(*url);
   auto probe = Probe();
   if (!probe) return std::unexpected(probe.error());
   const std::string disposition = HeaderValue(probe->headerBlock, "Content-Disposition");
@@ -515,7 +508,7 @@ std::expected<DownloadDone, DownloadError> Run::Go() {
     windowStart_ = Clock::now();
     windowBytes_ = 0;
     net::Request request;
-    request.url = options_.url;
+    request.url = url_;
     request.headers = Headers();
     request.limits = TryLimits();
     request.cancel = options_.cancel;
@@ -535,6 +528,9 @@ std::expected<DownloadDone, DownloadError> Run::Go() {
     // A head declined here ends with Cancelled too; only the token is the caller's.
     if (!result && result.error().code == net::ErrorCode::Cancelled && Cancelled()) {
       return FailKeepingPart(DownloadErrorCode::Cancelled, "cancelled");
+    }
+    if (!result && result.error().code == net::ErrorCode::TooManyRedirects) {
+      return FailKeepingPart(DownloadErrorCode::TooManyRedirects, "too many redirects");
     }
 
     bool whole = false;

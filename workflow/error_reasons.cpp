@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "workflow/service_session.h"
 
 namespace kavoro {
 
@@ -25,8 +24,22 @@ Text ShortReason(net::ErrorCode code) {
     case ErrorCode::Cancelled: return "已取消";
     case ErrorCode::NetworkMissing: return "找不到网络模块";
     case ErrorCode::OutOfMemory: return "内存不足";
+    case ErrorCode::TooManyRedirects: return "重定向次数过多";
+    case ErrorCode::NoNetwork: return "没有网络";
+    case ErrorCode::Internal: return "网络组件内部错误";
+    case ErrorCode::HttpStatus: return "服务返回错误状态";
   }
   return "未知错误";
+}
+
+Text ShortReason(const net::Error& error) {
+  if (error.code != net::ErrorCode::HttpStatus) return ShortReason(error.code);
+  return ConcatText({ShortReason(error.code).View(), " ", std::to_string(error.partial.status)});
+}
+
+Text BusyWaitText(const BusyWait& wait) {
+  return ConcatText({"服务繁忙（", std::to_string(wait.status), "），", std::to_string(wait.wait.count()), " 秒后重试（第 ",
+                     std::to_string(wait.retry), " 次）"});
 }
 
 }  // namespace kavoro

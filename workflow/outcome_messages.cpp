@@ -92,12 +92,12 @@ Text WindowOutcomeText(const ResolutionOutcome& outcome) {
 }
 
 Text ReasonText(const net::Error& error) {
-  if (error.detail.empty()) return ShortReason(error.code);
-  return ConcatText(ShortReason(error.code), "\r\n", Text(error.detail));
+  if (error.detail.empty()) return ShortReason(error);
+  return ConcatText(ShortReason(error), "\r\n", Text(error.detail));
 }
 
 std::string TerminalReasonText(const net::Error& error) {
-  std::string reason = Utf8FromGbk(ShortReason(error.code).View());
+  std::string reason = Utf8FromGbk(ShortReason(error).View());
   // The detail is the client's English, which needs no conversion.
   if (!error.detail.empty()) reason += Utf8FromGbk("（") + error.detail + Utf8FromGbk("）");
   return reason;

@@ -1,6 +1,6 @@
 #include "workflow/service_options.h"
 
-#include "inet/url_parts.h"
+#include "inet/url.h"
 
 namespace kavoro {
 

@@ -5,12 +5,16 @@
 // Knows no window: callers get data and outcomes back and decide how to
 // show them.
 
+#include <chrono>
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
+#include "http/site_cookies.h"
 #include "inet/http_client.h"
 #include "runtime/text/text.h"
 
@@ -44,8 +48,33 @@ inline constexpr std::size_t kProgramAnswerCeiling = std::size_t{16} << 20;
 inline constexpr std::chrono::seconds kProgramAnswerDeadline{60};
 
 // The client settings of the program's session: the answer ceiling and the
-// deadline, the environment's proxies.
+// deadline, the environment's proxies, the program's agent.
 net::ClientSettings ProgramClientSettings();
+
+// A busy service (429 or 503) is asked again after the wait its Retry-After
+// names, when that is no longer than this; a longer wait, or none named,
+// fails at once. So does a 408 (without a Retry-After, after a second).
+inline constexpr std::chrono::seconds kLongestBusyWait{30};
+inline constexpr int kBusyRetries = 2;
+
+// A wait before asking a busy service again, as the caller is told of it: a
+// plain value, to be handed to another thread as it is.
+struct BusyWait {
+  int status = 0;  // 429, 503 or 408
+  std::chrono::seconds wait{0};
+  int retry = 1;  // the retry it waits for: 1 or 2
+  bool operator==(const BusyWait&) const = default;
+};
+
+// What one call of the session may be ended with, and what it tells on the
+// way.
+struct ServiceCall {
+  // Ends the call's request, or its wait, at once; nullable, and must
+  // outlive the call.
+  net::CancelToken* cancel = nullptr;
+  // Called on the calling thread before each wait for a busy service.
+  std::function<void(const BusyWait&)> busy;
+};
 
 class ServiceSession {
  public:
@@ -59,8 +88,10 @@ class ServiceSession {
 
   // Empties the jar, fetches a captcha from the www host, and gives the
   // answer's body: the jar then holds the cookies of that answer alone. A
-  // failed request leaves the jar empty.
-  std::expected<Bytes, net::Error> RefreshCaptcha();
+  // failed request leaves the jar empty; so does an answer whose status is
+  // not 2xx, which fails with HttpStatus once the waits for a busy service
+  // are over.
+  std::expected<Bytes, net::Error> RefreshCaptcha(const ServiceCall& call = {});
 
   // Opens, sending nothing, the connection that the next verification will
   // go over, so that a click finds it ready: for a captcha shown. Blocks for
@@ -70,45 +101,50 @@ class ServiceSession {
 
   // Verifies the code for the ID with the service and, once it is accepted,
   // fetches the download page with the cookies the verification left, both
-  // under one hold of the jar so that no refresh renews it in between. ID
-  // and code are trimmed; an ID box holding a file page's address gives the
-  // page's key.
-  ResolutionOutcome ResolveDownloadAddress(const Text& downloadId, const Text& captchaCode);
+  // with one copy of the jar, written back unless a refresh renewed the jar
+  // meanwhile. ID and code are trimmed, and go form-encoded; an ID box
+  // holding a file page's address gives the page's key. A verification
+  // answered with a status not 2xx is Unreachable, a page PageFailed, both
+  // with HttpStatus; the verification is never sent twice.
+  ResolutionOutcome ResolveDownloadAddress(const Text& downloadId, const Text& captchaCode,
+                                           const ServiceCall& call = {});
 
   // Closes the connections the session's client keeps and has opened
   // ahead, for a program done with the service.
   void CloseIdleConnections();
 
-  // Ends the request under way at once, and every later one, with
-  // ErrorCode::Cancelled: for a program closing, so that the thread that
-  // sends them can be joined at once. From any thread.
-  void Stop() { stop_.Cancel(); }
-
   // A copy of the jar's cookies, for tests and diagnostics.
   Text CookieJar() const;
 
   // The jar as a Cookie line's value for a download from `url`: the
-  // service's two hosts get it, any other origin nothing.
+  // service's two hosts get it (over http without the cookies marked
+  // Secure), anything else nothing. Never waits for a request under way.
   std::string CookiesForDownload(std::string_view url) const;
 
   // A client for downloads, made as the session's own is, with its proxies
-  // but without the answer ceiling and deadline: a file may be large and
-  // slow. The download owns it, so that it runs beside the session.
+  // and the program's agent but without the answer ceiling and deadline: a
+  // file may be large and slow. The download owns it, so that it runs
+  // beside the session.
   std::expected<std::unique_ptr<net::HttpClient>, net::Error> MakeDownloadClient() const;
 
  private:
-  std::expected<net::Answer, net::Error> Send(const Text& url, int method, const Text& form);
+  std::expected<net::Answer, net::Error> Send(const Text& url, int method, const Text& form,
+                                              std::vector<net::Cookie> cookies, const ServiceCall& call);
   net::HttpClient* Client(std::optional<net::Error>& failure);
+  // A resolution's copy of the jar back, unless a refresh came since.
+  void Keep(const SiteCookies& jar, std::uint64_t generation);
 
   const Text serviceHost_;
   const Text serviceWwwHost_;
+  const std::vector<net::Authority> site_;
   const ClientMaker makeClient_;
   const net::ClientSettings settings_;
   std::mutex clientMutex_;
   std::unique_ptr<net::HttpClient> client_;
+  // Held only to read or write the jar, never across a request.
   mutable std::mutex jarMutex_;
-  Text cookieJar_;
-  net::CancelToken stop_;
+  SiteCookies jar_;
+  std::uint64_t generation_ = 0;  // of the jar: one more for each refresh
 };
 
 // The outcome for a missing ID or code (both trimmed the same way as for a

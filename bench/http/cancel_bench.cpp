@@ -52,7 +52,7 @@ void BM_CancelToReturn(benchmark::State& state) {
     std::condition_variable arrived;
     bool bodyArrived = false;
     net::Request request;
-    request.url = server.Url("/big");
+    request.url = *net::ReadUrl(server.Url("/big"));
     request.cancel = &token;
     request.progress = [&](const net::Progress&) {
       std::lock_guard lock(mutex);

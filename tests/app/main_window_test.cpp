@@ -29,6 +29,7 @@
 #include "app/help_text.h"
 #include "app/start_program.h"
 #include "http/network_module.h"
+#include "inet/url.h"
 #include "runtime/picture/picture.h"
 #include "runtime/window/picture_box.h"
 #include "tests/support/raw_http_server.h"
@@ -552,7 +553,7 @@ class FailingClient final : public net::HttpClient {
     }
     return std::unexpected(error_);
   }
-  std::expected<void, net::Error> Preconnect(std::string_view) override { return {}; }
+  std::expected<void, net::Error> Preconnect(const net::UrlParts&) override { return {}; }
   void CloseIdleConnections() override {}
 
  private:
@@ -961,7 +962,7 @@ class StandinProcess {
 std::string CurrentCode(int port) {
   auto client = net::MakeHttpClient({});
   net::Request request;
-  request.url = "http://127.0.0.1:" + std::to_string(port) + "/standin/code";
+  request.url = *net::ReadUrl("http://127.0.0.1:" + std::to_string(port) + "/standin/code");
   auto answer = (*client)->Send(request);
   return answer ? answer->body : std::string();
 }

@@ -405,7 +405,7 @@ TEST(HttpRequestConnectionTest, VerificationAndPageGoOverTheConnectionOpenedAhea
                         : "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\npage");
   });
   auto client = TestClient();
-  auto opened = client->Preconnect(server.Url("/"));
+  auto opened = client->Preconnect(*kavoro::net::ReadUrl(server.Url("/")));
   ASSERT_TRUE(opened.has_value()) << opened.error().detail;
   for (int i = 0; i < 500 && server.Connections() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_EQ(server.Connections(), 1u);
@@ -424,10 +424,10 @@ TEST(HttpRequestConnectionTest, VerificationAndPageGoOverTheConnectionOpenedAhea
 TEST(HttpRequestConnectionTest, PreconnectThatFailsSaysWhy) {
   RefusingPort refusing;
   auto client = TestClient();
-  auto refused = client->Preconnect("http://127.0.0.1:" + std::to_string(refusing.Port()) + "/");
+  auto refused = client->Preconnect(*kavoro::net::ReadUrl("http://127.0.0.1:" + std::to_string(refusing.Port()) + "/"));
   ASSERT_FALSE(refused.has_value());
   EXPECT_NE(refused.error().detail.find("cannot connect to 127.0.0.1"), std::string::npos) << refused.error().detail;
-  auto unreadable = client->Preconnect("http://a b/");
+  auto unreadable = client->Preconnect({false, "a b", 80, "/"});
   ASSERT_FALSE(unreadable.has_value());
   EXPECT_EQ(unreadable.error().code, ErrorCode::BadRequest);
 }

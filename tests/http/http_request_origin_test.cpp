@@ -66,7 +66,9 @@ TEST(HttpRequestOriginTest, ACookieHoldingABareCrIsNeverSentOn) {
 
 constexpr char kAuthorization[] = "Authorization: Basic c2VjcmV0";
 
-TEST(HttpRequestOriginTest, CredentialsFollowARedirectOnlyToTheSameSchemeHostAndPort) {
+// Credentials go on to the same host and port, and up from http to https on
+// the same host (TLS vouches for it); never to another port.
+TEST(HttpRequestOriginTest, CredentialsFollowARedirectToTheSameHostAndPortOrUpToHttps) {
   std::mutex mutex;
   std::vector<std::string> tlsCookies;
   std::vector<std::string> tlsAuthorizations;
@@ -101,7 +103,7 @@ TEST(HttpRequestOriginTest, CredentialsFollowARedirectOnlyToTheSameSchemeHostAnd
   const Case cases[] = {
       {"the same origin", first.Url("/second"), &first, true},
       {"another port of the same host", other.Url("/second"), &other, false},
-      {"another scheme of the same host", secure.Url("/second"), nullptr, false},
+      {"https on the same host", secure.Url("/second"), nullptr, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "http/network_module.h"
+#include "inet/url.h"
 #include "runtime/text/runtime_error.h"
 #include "runtime/text/utf8.h"
 #include "tests/support/raw_http_server.h"
@@ -29,9 +30,9 @@ TEST(NetworkModule, ItsClientCarriesARequestOverTheConnectionOpenedAhead) {
   RawHttpServer server(RawHttpServer::Answer("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nbody"));
   const auto client = LoadedClient();
   ASSERT_NE(client, nullptr);
-  ASSERT_TRUE(client->Preconnect(server.Url("/")));
+  ASSERT_TRUE(client->Preconnect(*net::ReadUrl(server.Url("/"))));
   net::Request request;
-  request.url = server.Url("/page");
+  request.url = *net::ReadUrl(server.Url("/page"));
   const net::Result answer = client->Send(request);
   ASSERT_TRUE(answer.has_value()) << answer.error().detail;
   EXPECT_EQ(answer->status, 200);
@@ -47,11 +48,11 @@ TEST(NetworkModule, ARefusedConnectionIsToldAsSuch) {
   const auto client = LoadedClient();
   ASSERT_NE(client, nullptr);
   const std::string url = "http://127.0.0.1:" + std::to_string(refusing.Port()) + "/";
-  const auto opened = client->Preconnect(url);
+  const auto opened = client->Preconnect(*net::ReadUrl(url));
   ASSERT_FALSE(opened.has_value());
   EXPECT_EQ(opened.error().code, net::ErrorCode::Refused) << opened.error().detail;
   net::Request request;
-  request.url = url;
+  request.url = *net::ReadUrl(url);
   const net::Result answer = client->Send(request);
   ASSERT_FALSE(answer.has_value());
   EXPECT_EQ(answer.error().code, net::ErrorCode::Refused) << answer.error().detail;

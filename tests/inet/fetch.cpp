@@ -21,15 +21,21 @@ std::unique_ptr<net::HttpClient> TestClient(net::ClientSettings settings) {
   return std::move(*client);
 }
 
-net::Request Get(std::string url, std::vector<net::Header> headers) {
+net::UrlParts Url(std::string_view url) {
+  auto parts = net::ReadUrl(url);
+  if (!parts) throw std::runtime_error("unreadable URL: " + parts.why);
+  return std::move(*parts);
+}
+
+net::Request Get(std::string_view url, std::vector<net::Header> headers) {
   net::Request request;
-  request.url = std::move(url);
+  request.url = Url(url);
   request.headers = std::move(headers);
   return request;
 }
 
-net::Request Post(std::string url, std::string body, std::vector<net::Header> headers) {
-  net::Request request = Get(std::move(url), std::move(headers));
+net::Request Post(std::string_view url, std::string body, std::vector<net::Header> headers) {
+  net::Request request = Get(url, std::move(headers));
   request.method = net::Method::Post;
   request.body = std::move(body);
   return request;

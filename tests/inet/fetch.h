@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "inet/http_client.h"
@@ -23,8 +24,12 @@ net::ClientSettings TestSettings();
 // A client with these settings; throws (failing the test) when there is none.
 std::unique_ptr<net::HttpClient> TestClient(net::ClientSettings settings = TestSettings());
 
-net::Request Get(std::string url, std::vector<net::Header> headers = {});
-net::Request Post(std::string url, std::string body, std::vector<net::Header> headers = {});
+// The parts of a URL the test wrote; throws (failing the test) when it
+// cannot be read.
+net::UrlParts Url(std::string_view url);
+
+net::Request Get(std::string_view url, std::vector<net::Header> headers = {});
+net::Request Post(std::string_view url, std::string body, std::vector<net::Header> headers = {});
 
 // One request on a client of its own, closed when the request ends.
 net::Result Fetch(const net::Request& request, net::ClientSettings settings = TestSettings());

@@ -1,8 +1,10 @@
 // How the client reads answers: the header block of the final answer, its
-// status, stated length and cookies, redirects, and bodies of any size.
+// status, stated length and asked wait, redirects, and bodies of any size.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,7 +23,7 @@ struct HeaderCase {
   std::string headerBlock;
   int status;
   std::int64_t contentLength;
-  std::vector<std::string> setCookies;
+  std::optional<std::chrono::seconds> retryAfter;
   std::string body;
 };
 
@@ -32,27 +34,31 @@ TEST(InetAnswerTest, TheHeaderBlockIsTheFinalAnswersLinesEndedByCrLf) {
        "Content-Length: 4\r\n\r\nbody",
        "HTTP/1.1 200 OK\r\nSet-Cookie: a=1; path=/\r\nSet-Cookie: b=2\r\nX-Odd:  spaced  \r\n"
        "Content-Length: 4\r\n\r\n",
-       200, 4, {"a=1; path=/", "b=2"}, "body"},
+       200, 4, std::nullopt, "body"},
       {"Set-Cookie in any letter case, spaces around the value",
        "HTTP/1.1 200 OK\r\nset-cookie:   c=3  \r\nSET-COOKIE: d=4\r\nSet-Cookie2: no\r\nContent-Length: 0\r\n\r\n",
        "HTTP/1.1 200 OK\r\nset-cookie:   c=3  \r\nSET-COOKIE: d=4\r\nSet-Cookie2: no\r\nContent-Length: 0\r\n\r\n",
-       200, 0, {"c=3", "d=4"}, ""},
+       200, 0, std::nullopt, ""},
       {"bare line feeds", "HTTP/1.1 404 Not Found\nA: 1\nContent-Length: 1\n\nx",
-       "HTTP/1.1 404 Not Found\r\nA: 1\r\nContent-Length: 1\r\n\r\n", 404, 1, {}, "x"},
+       "HTTP/1.1 404 Not Found\r\nA: 1\r\nContent-Length: 1\r\n\r\n", 404, 1, std::nullopt, "x"},
       {"an interim answer first", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\ny",
-       "HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\n", 200, 1, {}, "y"},
+       "HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\n", 200, 1, std::nullopt, "y"},
       {"a chunked body with trailers",
        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n2\r\nde\r\n0\r\nX-Trailer: t\r\n\r\n",
-       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", 200, -1, {}, "abcde"},
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", 200, -1, std::nullopt, "abcde"},
       {"a compressed body stays as sent",
        "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 3\r\n\r\nzzz",
-       "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 3\r\n\r\n", 200, 3, {}, "zzz"},
+       "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 3\r\n\r\n", 200, 3, std::nullopt, "zzz"},
       {"a body that ends with the connection", "HTTP/1.0 200 OK\r\nServer: old\r\n\r\nto the end",
-       "HTTP/1.0 200 OK\r\nServer: old\r\n\r\n", 200, -1, {}, "to the end"},
+       "HTTP/1.0 200 OK\r\nServer: old\r\n\r\n", 200, -1, std::nullopt, "to the end"},
       {"no header lines, no body", "HTTP/1.1 204 No Content\r\n\r\n", "HTTP/1.1 204 No Content\r\n\r\n", 204, 0,
-       {}, ""},
+       std::nullopt, ""},
       {"an odd status", "HTTP/1.1 999 Whatever\r\nContent-Length: 1\r\n\r\n!",
-       "HTTP/1.1 999 Whatever\r\nContent-Length: 1\r\n\r\n", 999, 1, {}, "!"},
+       "HTTP/1.1 999 Whatever\r\nContent-Length: 1\r\n\r\n", 999, 1, std::nullopt, "!"},
+      {"a wait in seconds", "HTTP/1.1 503 Busy\r\nretry-after:  120 \r\nContent-Length: 0\r\n\r\n",
+       "HTTP/1.1 503 Busy\r\nretry-after:  120 \r\nContent-Length: 0\r\n\r\n", 503, 0, std::chrono::seconds(120), ""},
+      {"a wait that is neither seconds nor a date", "HTTP/1.1 429 Slow\r\nRetry-After: soon\r\nContent-Length: 0\r\n\r\n",
+       "HTTP/1.1 429 Slow\r\nRetry-After: soon\r\nContent-Length: 0\r\n\r\n", 429, 0, std::nullopt, ""},
   };
   for (const HeaderCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -62,7 +68,7 @@ TEST(InetAnswerTest, TheHeaderBlockIsTheFinalAnswersLinesEndedByCrLf) {
     EXPECT_EQ(result->headerBlock, c.headerBlock);
     EXPECT_EQ(result->status, c.status);
     EXPECT_EQ(result->contentLength, c.contentLength);
-    EXPECT_EQ(result->setCookies, c.setCookies);
+    EXPECT_EQ(result->retryAfter, c.retryAfter);
     EXPECT_EQ(result->body, c.body);
     EXPECT_EQ(result->finalUrl, server.Url("/"));
   }
@@ -118,7 +124,6 @@ TEST(InetAnswerTest, FollowsRedirectsAndKeepsNoCookies) {
   EXPECT_EQ(StatusLine(result->headerBlock), "HTTP/1.1 200 OK");
   EXPECT_NE(result->headerBlock.find("X-Final: yes\r\n"), std::string::npos);
   EXPECT_EQ(result->headerBlock.find("Set-Cookie"), std::string::npos);
-  EXPECT_TRUE(result->setCookies.empty());
   EXPECT_EQ(result->finalUrl, server.Url("/final"));
 
   auto requests = server.Requests();
@@ -143,7 +148,7 @@ TEST(InetAnswerTest, WithoutFollowingTheRedirectItselfIsTheAnswer) {
   EXPECT_EQ(result->body, "redirect body");
   EXPECT_EQ(result->status, 302);
   EXPECT_NE(result->headerBlock.find("Location: /final\r\n"), std::string::npos);
-  EXPECT_EQ(result->setCookies, std::vector<std::string>{"hop=0"});
+  EXPECT_NE(result->headerBlock.find("Set-Cookie: hop=0\r\n"), std::string::npos);
   EXPECT_EQ(result->finalUrl, server.Url("/to/0"));
   EXPECT_EQ(server.Requests().size(), 1u);
 }
@@ -156,7 +161,6 @@ TEST(InetAnswerTest, RedirectsThatCannotBeFollowedAreTheFinalAnswer) {
     std::size_t requests;
   };
   const Case cases[] = {
-      {"/loop", "HTTP/1.1 302 Found", "", 11},
       {"/nowhere", "HTTP/1.1 302 Found", "no Location", 1},
       {"/ftp", "HTTP/1.1 301 Moved Permanently", "not followed", 1},
   };
@@ -169,6 +173,34 @@ TEST(InetAnswerTest, RedirectsThatCannotBeFollowedAreTheFinalAnswer) {
     EXPECT_EQ(result->body, c.body);
     EXPECT_EQ(server.Requests().size(), c.requests);
   }
+}
+
+// Ten redirects are followed; the eleventh fails the request, its body
+// never taken for the answer.
+TEST(InetAnswerTest, AnEleventhRedirectFailsTheRequest) {
+  TestHttpServer server([](httplib::Server& http) {
+    RedirectRoutes(http);
+    http.Get("/loop-with-body", [](const httplib::Request&, httplib::Response& response) {
+      response.status = 302;
+      response.set_header("Location", "/loop-with-body");
+      response.set_content("<a id=\"downs\" href=\"http://chosen/\">", "text/html");
+    });
+  });
+  for (const char* path : {"/loop", "/loop-with-body"}) {
+    SCOPED_TRACE(path);
+    const std::size_t before = server.Requests().size();
+    net::Result result = Fetch(Get(server.Url(path)));
+    ASSERT_EQ(Failure(result), net::ErrorCode::TooManyRedirects) << Outcome(result);
+    EXPECT_EQ(result.error().detail, "too many redirects");
+    EXPECT_EQ(result.error().partial.status, 302);
+    EXPECT_EQ(StatusLine(result.error().partial.headerBlock), "HTTP/1.1 302 Found");
+    EXPECT_EQ(result.error().partial.body, "");
+    EXPECT_EQ(server.Requests().size() - before, 11u);
+  }
+  // Ten are not too many.
+  net::Result ten = Fetch(Get(server.Url("/to/9")));
+  ASSERT_TRUE(ten) << Outcome(ten);
+  EXPECT_EQ(ten->body, "final body");
 }
 
 TEST(InetAnswerTest, PostAnsweredBy301To303ContinuesAsGet) {

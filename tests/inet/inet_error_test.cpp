@@ -18,6 +18,7 @@
 #include "tests/support/refusing_port.h"
 #include "tests/support/test_https_server.h"
 #include "tests/support/unanswering_port.h"
+#include "tests/support/without_network.h"
 
 using namespace kavoro;
 
@@ -170,8 +171,13 @@ TEST(InetErrorTest, EachFailureHasItsCode) {
          return result;
        },
        ErrorCode::Cancelled, "cancelled"},
-      {"a URL that is no http URL", [&] { return Fetch(Get("file:///etc/passwd"), ShortLimits()); },
-       ErrorCode::BadRequest, "not an http or https URL: file:///etc/passwd"},
+      {"parts that no URL reader gives",
+       [&] {
+         net::Request request;
+         request.url = {false, "file:", 80, "//etc/passwd"};
+         return Fetch(request, ShortLimits());
+       },
+       ErrorCode::BadRequest, "bad host name \"file:\""},
       {"a header with a CR",
        [&] {
          RawHttpServer server(RawHttpServer::Answer(kOk));
@@ -199,6 +205,24 @@ TEST(InetErrorTest, EachFailureHasItsCode) {
       EXPECT_EQ(result.error().detail, detail);
     }
   }
+}
+
+// Where the system has no network (no interface up, no route), a request
+// and a connection opened ahead say so, apart from a host that refuses or
+// cannot be reached.
+TEST(InetErrorTest, NoNetworkIsToldWhereTheSystemHasNone) {
+  std::string why;
+  const auto told = RunWithoutNetwork(
+      [] {
+        auto client = TestClient(ShortLimits());
+        const net::Result result = client->Send(Get("http://127.0.0.1:8080/"));
+        const auto opened = client->Preconnect(Url("http://127.0.0.1:8080/"));
+        return Outcome(result) + "\n" +
+               (opened ? std::string("opened") : std::string(net::CodeName(opened.error().code)));
+      },
+      why);
+  if (!told) GTEST_SKIP() << "no network namespace can be made here: " << why;
+  EXPECT_EQ(*told, "no-network: no network to reach 127.0.0.1: Network is unreachable\nno-network");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// Which redirects carry the caller's Cookie and Authorization lines: only
-// those that stay on the site, scheme and port of the first request. Every
-// other line goes on as it was.
+// Which redirects carry the caller's Cookie and Authorization lines: those
+// that stay on the first request's origin or go up to https on its host,
+// never down to http or to another host or port (the rule itself:
+// url_test.cpp). Every other line goes on as it was.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@
 #include <vector>
 
 #include "inet/header_list.h"
-#include "inet/url_parts.h"
+#include "inet/url.h"
 #include "tests/inet/fetch.h"
 #include "tests/support/raw_http_server.h"
 #include "tests/support/test_https_server.h"
@@ -21,7 +22,7 @@ using namespace kavoro::net;
 
 namespace {
 
-TEST(SameOriginTest, CredentialsFollowOnlyWithinTheOrigin) {
+TEST(SameOriginTest, OneOriginIsOneSchemeHostAndPort) {
   struct Case {
     const char* from;
     const char* to;
@@ -54,11 +55,10 @@ TEST(SameOriginTest, CredentialsFollowOnlyWithinTheOrigin) {
       {"https://kavoro.com/", "https://kavoro.com:443/x", true},
       {"http://kavoro.com:8080/", "http://kavoro.com:8080/x", true},
       {"http://kavoro.com/", "http://www.kavoro.com:8080/", false},
-      {"http://kavoro.com/", "not a url", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
-    EXPECT_EQ(SameOrigin(c.from, c.to), c.carry);
+    EXPECT_EQ(SameOrigin(Url(c.from), Url(c.to)), c.carry);
   }
 }
 

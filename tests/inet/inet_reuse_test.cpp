@@ -191,6 +191,36 @@ TEST(InetReuseTest, RequestOnAConnectionTheServerClosedGoesOnAFreshOne) {
   }
 }
 
+// A server that ends each kept connection as the next request arrives on
+// it, unread and unanswered, while the client keeps two of them: the GET
+// is sent again once, and on a fresh connection, never into the other kept
+// one; the POST only ever goes on a fresh one.
+TEST(InetReuseTest, AGetIsSentAgainOnceAndOnAFreshConnection) {
+  RawHttpServer server([](const RecordedRequest& request, RawConnection& connection) {
+    if (request.onConnection > 1) {
+      connection.Close();
+      return;
+    }
+    connection.Send(kOk);
+  });
+  auto client = TestClient();
+  ASSERT_TRUE(client->Send(To(server)));
+  ASSERT_TRUE(client->Send(To(server, net::Method::Post)));
+  ASSERT_EQ(server.Connections(), 2u);
+
+  net::Result result = client->Send(To(server));
+  ASSERT_TRUE(result) << Outcome(result);
+  EXPECT_EQ(result->body, "ok");
+  EXPECT_EQ(server.Connections(), 3u);
+  const auto recorded = server.Requests();
+  ASSERT_EQ(recorded.size(), 4u);
+  EXPECT_EQ(recorded[2].RequestLine(), RequestLine(net::Method::Get));
+  EXPECT_EQ(recorded[2].onConnection, 2u);
+  EXPECT_EQ(recorded[3].RequestLine(), RequestLine(net::Method::Get));
+  EXPECT_EQ(recorded[3].connection, 3u);
+  EXPECT_EQ(recorded[3].onConnection, 1u);
+}
+
 // After a GET that leaves its connection kept, the server reads the POST
 // and closes without an answer: the POST may have done its work, so it must
 // not go a second time.
@@ -217,7 +247,7 @@ TEST(InetReuseTest, APostThatGotNoAnswerIsNotSentAgain) {
 TEST(InetReuseTest, RequestUsesTheConnectionOpenedAhead) {
   RawHttpServer server(KeepAlive);
   auto client = TestClient();
-  ASSERT_TRUE(client->Preconnect(server.Url("/")));
+  ASSERT_TRUE(client->Preconnect(Url(server.Url("/"))));
   ASSERT_TRUE(WaitForConnections(server, 1));
   EXPECT_TRUE(server.Requests().empty());
 
@@ -252,7 +282,7 @@ TEST(InetReuseTest, RequestIntoAConnectionOpenedAheadThatDies) {
       connection.Send(kOk);
     });
     auto client = TestClient();
-    ASSERT_TRUE(client->Preconnect(server.Url("/")));
+    ASSERT_TRUE(client->Preconnect(Url(server.Url("/"))));
     ASSERT_TRUE(WaitForConnections(server, 1));
 
     net::Result result = client->Send(To(server, c.method));
@@ -285,7 +315,7 @@ TEST(InetReuseTest, ConnectionOpenedAheadThatTheServerClosedIsNotUsed) {
   ASSERT_GE(listener, 0);
 
   auto client = TestClient();
-  ASSERT_TRUE(client->Preconnect("http://127.0.0.1:" + std::to_string(port) + "/"));
+  ASSERT_TRUE(client->Preconnect(Url("http://127.0.0.1:" + std::to_string(port) + "/")));
   close(accept(listener, nullptr, nullptr));
 
   std::string received;
@@ -317,7 +347,7 @@ TEST(InetReuseTest, ConnectionOpenedAheadThatTheServerClosedIsNotUsed) {
 TEST(InetReuseTest, ConnectionOpenedAheadAndUnusedIsClosedAfterTheKeepTime) {
   RawHttpServer server(KeepAlive);
   auto client = TestClient(WithKeep(200ms));
-  ASSERT_TRUE(client->Preconnect(server.Url("/")));
+  ASSERT_TRUE(client->Preconnect(Url(server.Url("/"))));
   EXPECT_TRUE(server.WaitForClosedByClient(1, 10s));
   EXPECT_TRUE(server.Requests().empty());
 
@@ -338,7 +368,7 @@ TEST(InetReuseTest, IdleConnectionsCanBeClosedAtOnce) {
   RawHttpServer server(KeepAlive);
   auto client = TestClient();
   ASSERT_TRUE(client->Send(To(server)));
-  ASSERT_TRUE(client->Preconnect(server.Url("/")));
+  ASSERT_TRUE(client->Preconnect(Url(server.Url("/"))));
   ASSERT_TRUE(WaitForConnections(server, 2));
   client->CloseIdleConnections();
   EXPECT_TRUE(server.WaitForClosedByClient(2, 5s));
@@ -348,7 +378,7 @@ TEST(InetReuseTest, ClosingTheClientClosesItsConnections) {
   RawHttpServer server(KeepAlive);
   auto client = TestClient();
   ASSERT_TRUE(client->Send(To(server)));
-  ASSERT_TRUE(client->Preconnect(server.Url("/")));
+  ASSERT_TRUE(client->Preconnect(Url(server.Url("/"))));
   ASSERT_TRUE(WaitForConnections(server, 2));
   client.reset();
   EXPECT_TRUE(server.WaitForClosedByClient(2, 5s));
@@ -359,18 +389,18 @@ TEST(InetReuseTest, PreconnectFailsWithAReason) {
   struct Case {
     const char* name;
     std::string proxyList;  // empty: none
-    std::string url;
+    net::UrlParts url;
     ErrorCode code;
     const char* reason;
   };
   const Case cases[] = {
-      {"refused", "", "http://127.0.0.1:" + std::to_string(refusing.Port()) + "/", ErrorCode::Refused,
+      {"refused", "", Url("http://127.0.0.1:" + std::to_string(refusing.Port()) + "/"), ErrorCode::Refused,
        "cannot connect to 127.0.0.1"},
-      {"a name that does not resolve", "", "http://no-such-host.invalid/", ErrorCode::NameNotFound,
+      {"a name that does not resolve", "", Url("http://no-such-host.invalid/"), ErrorCode::NameNotFound,
        "host name not found: no-such-host.invalid"},
-      {"bad host", "", "http://a b:80/", ErrorCode::BadRequest, "bad host name \"a b\""},
-      {"bad port", "", "http://127.0.0.1:70000/", ErrorCode::BadRequest, "bad port \"70000\""},
-      {"through a proxy", "http=127.0.0.1:3128", "http://127.0.0.1/", ErrorCode::BadRequest, "through a proxy"},
+      {"bad host", "", {false, "a b", 80, "/"}, ErrorCode::BadRequest, "bad host name \"a b\""},
+      {"bad port", "", {false, "127.0.0.1", 70000, "/"}, ErrorCode::BadRequest, "bad port \"70000\""},
+      {"through a proxy", "http=127.0.0.1:3128", Url("http://127.0.0.1/"), ErrorCode::BadRequest, "through a proxy"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -393,7 +423,7 @@ TEST(InetPreconnectTest, ASilentHostIsGivenUpLongBeforeTheConnectLimit) {
   ASSERT_EQ(settings.limits.connect, std::chrono::seconds(60));
   auto client = TestClient(settings);
   const auto start = std::chrono::steady_clock::now();
-  auto opened = client->Preconnect("http://127.0.0.1:" + std::to_string(unanswering.Port()) + "/");
+  auto opened = client->Preconnect(Url("http://127.0.0.1:" + std::to_string(unanswering.Port()) + "/"));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
   ASSERT_FALSE(opened);
   EXPECT_EQ(opened.error().code, ErrorCode::ConnectTimeout) << opened.error().detail;

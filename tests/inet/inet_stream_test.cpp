@@ -338,7 +338,7 @@ TEST(InetHeadTest, TheFinalAnswersHeadComesOnceBeforeAnyOfItsBody) {
     EXPECT_EQ(head->headerBlock, result->headerBlock);
     EXPECT_EQ(head->contentLength, static_cast<std::int64_t>(c.body.size()));
     EXPECT_EQ(head->finalUrl, server.Url(c.finalPath));
-    EXPECT_EQ(head->setCookies, result->setCookies);
+    EXPECT_EQ(head->retryAfter, result->retryAfter);
     EXPECT_TRUE(head->body.empty());
     EXPECT_TRUE(streamed == c.body) << streamed.size() << " bytes";
   }

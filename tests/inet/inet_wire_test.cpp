@@ -1,7 +1,7 @@
 // What the client puts on the wire: the request line, Host, User-Agent, the
-// caller's header lines in their order, Range and If-Range for a resumed
-// request, Content-Length with a body, and nothing else; and requests that
-// cannot go out, which fail before anything is sent.
+// caller's header lines in their order, its cookies, Range and If-Range for
+// a resumed request, Content-Length with a body, and nothing else; and
+// requests that cannot go out, which fail before anything is sent.
 
 #include <gtest/gtest.h>
 
@@ -33,16 +33,16 @@ std::string Replace(std::string text, const std::string& from, const std::string
 
 struct WireCase {
   const char* name;
-  net::Request request;  // "{server}" in its URL stands for "http://127.0.0.1:PORT"
+  net::Request request;  // to 127.0.0.1, its port made the server's
   std::string head;      // "{host}" stands for the server's host and port
   std::string body;
   std::string clientAgent = "TestAgent/1.0";
 };
 
 TEST(InetWireTest, SendsExactlyTheRequestItIsGiven) {
-  net::Request get = Get("{server}/dd.php?file_key=aeea4f9608859d09&p=0", kFormHeaders);
+  net::Request get = Get("http://127.0.0.1/dd.php?file_key=aeea4f9608859d09&p=0", kFormHeaders);
 
-  net::Request post = Post("{server}/downcode.php", "action=yz&id=aeea4f9608859d09&code=ab12", kFormHeaders);
+  net::Request post = Post("http://127.0.0.1/downcode.php", "action=yz&id=aeea4f9608859d09&code=ab12", kFormHeaders);
 
   net::Request emptyPost = post;
   emptyPost.body = "";
@@ -84,16 +84,23 @@ TEST(InetWireTest, SendsExactlyTheRequestItIsGiven) {
   ownHost.headers = {{"Host", "kavoro.test"}};
 
   net::Request odd = get;
-  odd.url = "{server}/a b\t\x7f/\xd6\xd0?q=%41&r=\"<>{}|\\^`'";
+  odd.url = Url("http://127.0.0.1/a b\t\x7f/\xd6\xd0?q=%41&r=\"<>{}|\\^`'");
   odd.headers = {{"X-A", "1"}};
 
   net::Request fragment = get;
-  fragment.url = "{server}/a?b=1#part";
+  fragment.url = Url("http://127.0.0.1/a?b=1#part");
   fragment.headers = {{"X-A", "1"}};
 
   net::Request noPath = get;
-  noPath.url = "{server}?y=1";
+  noPath.url = Url("http://127.0.0.1?y=1");
   noPath.headers = {{"X-A", "1"}};
+
+  net::Request withCookies = get;
+  withCookies.headers = {{"X-A", "1"}};
+  withCookies.cookies = {{"a=1", false}, {"s=2", true}, {"", false}, {"b=3", false}};
+
+  net::Request onlySecureCookies = withCookies;
+  onlySecureCookies.cookies = {{"s=2", true}};
 
   net::Request bigPost = post;
   bigPost.body = std::string(2 * 1024 * 1024, 'b');
@@ -145,6 +152,10 @@ TEST(InetWireTest, SendsExactlyTheRequestItIsGiven) {
        "GET /a?b=1%23part HTTP/1.1\r\nHost: {host}\r\nUser-Agent: TestAgent/1.0\r\nX-A: 1\r\n\r\n", ""},
       {"a URL without a path", noPath, "GET /?y=1 HTTP/1.1\r\nHost: {host}\r\nUser-Agent: TestAgent/1.0\r\nX-A: 1\r\n\r\n",
        ""},
+      {"the caller's cookies last, those marked secure left out over http", withCookies,
+       getLine + "User-Agent: TestAgent/1.0\r\nX-A: 1\r\nCookie: a=1; ; b=3\r\n\r\n", ""},
+      {"no Cookie line when every cookie is secure", onlySecureCookies,
+       getLine + "User-Agent: TestAgent/1.0\r\nX-A: 1\r\n\r\n", ""},
       {"a body over a megabyte, without Expect", bigPost, postLine + form + "Content-Length: 2097152\r\n\r\n",
        bigPost.body.value()},
       {"resumed while the ETag holds", resumed,
@@ -160,7 +171,7 @@ TEST(InetWireTest, SendsExactlyTheRequestItIsGiven) {
     SCOPED_TRACE(c.name);
     RawHttpServer server(RawHttpServer::Answer(kOk));
     net::Request request = c.request;
-    request.url = Replace(request.url, "{server}", server.Url(""));
+    request.url.port = server.Port();
     net::ClientSettings settings = TestSettings();
     settings.agent = c.clientAgent;
     net::Result result = Fetch(request, settings);
@@ -174,38 +185,48 @@ TEST(InetWireTest, SendsExactlyTheRequestItIsGiven) {
 }
 
 // Where a line break or a bad URL would have changed what the server reads,
-// nothing goes out at all.
+// nothing goes out at all. (Text that no URL reads is refused by the
+// reader: url_test.cpp.)
 TEST(InetWireTest, ARequestThatCannotGoOutFailsBeforeAnythingIsSent) {
   struct Case {
     const char* name;
-    std::string url;  // "{port}" stands for the server's
+    std::string host;  // empty: 127.0.0.1
+    int port;          // 0: the server's
+    std::string target;
     std::vector<Header> headers;
     std::string ifRange;
+    std::vector<net::Cookie> cookies;
   };
   const Case cases[] = {
-      {"no scheme", "127.0.0.1:{port}/", {}, ""},
-      {"another scheme", "ftp://127.0.0.1:{port}/", {}, ""},
-      {"an empty URL", "", {}, ""},
-      {"a user in the authority", "http://user@127.0.0.1:{port}/", {}, ""},
-      {"a space in the host", "http://a b:{port}/", {}, ""},
-      {"a host of GBK bytes", "http://\xd6\xd0.test:{port}/", {}, ""},
-      {"port 0", "http://127.0.0.1:0/", {}, ""},
-      {"port 65536", "http://127.0.0.1:65536/", {}, ""},
-      {"a port that is no number", "http://127.0.0.1:port/", {}, ""},
-      {"CR LF in a value", "http://127.0.0.1:{port}/", {{"X-A", "1\r\nX-Injected: 1"}}, ""},
-      {"a lone LF in a value", "http://127.0.0.1:{port}/", {{"X-A", "1\nX-Injected: 1"}}, ""},
-      {"a lone CR in a value", "http://127.0.0.1:{port}/", {{"X-A", "1\r"}}, ""},
-      {"NUL in a value", "http://127.0.0.1:{port}/", {{"X-A", std::string("1\0" "2", 3)}}, ""},
-      {"an empty name", "http://127.0.0.1:{port}/", {{"", "1"}}, ""},
-      {"a name with a space", "http://127.0.0.1:{port}/", {{"X A", "1"}}, ""},
-      {"a name with a colon", "http://127.0.0.1:{port}/", {{"X-A:", "1"}}, ""},
-      {"a name with a line break", "http://127.0.0.1:{port}/", {{"X-A\r\nX-B", "1"}}, ""},
-      {"a line break in If-Range", "http://127.0.0.1:{port}/", {}, "\"e\"\r\nX-Injected: 1"},
+      {"a user in the host", "user@127.0.0.1", 0, "/", {}, "", {}},
+      {"a space in the host", "a b", 0, "/", {}, "", {}},
+      {"a host of GBK bytes", "\xd6\xd0.test", 0, "/", {}, "", {}},
+      {"an empty host", "", -1, "/", {}, "", {}},
+      {"port 65536", "", 65536, "/", {}, "", {}},
+      {"a target without its slash", "", 0, "a", {}, "", {}},
+      {"an empty target", "", 0, "", {}, "", {}},
+      {"CR LF in the target", "", 0, "/a\r\nX-Injected: 1", {}, "", {}},
+      {"a space in the target", "", 0, "/a b", {}, "", {}},
+      {"a fragment in the target", "", 0, "/a#b", {}, "", {}},
+      {"CR LF in a value", "", 0, "/", {{"X-A", "1\r\nX-Injected: 1"}}, "", {}},
+      {"a lone LF in a value", "", 0, "/", {{"X-A", "1\nX-Injected: 1"}}, "", {}},
+      {"a lone CR in a value", "", 0, "/", {{"X-A", "1\r"}}, "", {}},
+      {"NUL in a value", "", 0, "/", {{"X-A", std::string("1\0" "2", 3)}}, "", {}},
+      {"an empty name", "", 0, "/", {{"", "1"}}, "", {}},
+      {"a name with a space", "", 0, "/", {{"X A", "1"}}, "", {}},
+      {"a name with a colon", "", 0, "/", {{"X-A:", "1"}}, "", {}},
+      {"a name with a line break", "", 0, "/", {{"X-A\r\nX-B", "1"}}, "", {}},
+      {"a line break in If-Range", "", 0, "/", {}, "\"e\"\r\nX-Injected: 1", {}},
+      {"a line break in a cookie", "", 0, "/", {}, "", {{"a=1\r\nX-Injected: 1", false}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RawHttpServer server(RawHttpServer::Answer(kOk));
-    net::Request request = Get(Replace(c.url, "{port}", std::to_string(server.Port())), c.headers);
+    net::Request request;
+    request.url = {false, c.port == -1 ? "" : c.host.empty() ? "127.0.0.1" : c.host,
+                   c.port <= 0 ? server.Port() : c.port, c.target};
+    request.headers = c.headers;
+    request.cookies = c.cookies;
     if (!c.ifRange.empty()) {
       request.resumeFrom = 10;
       request.ifRange = c.ifRange;

@@ -70,7 +70,7 @@ TEST(FarStandin, EachRequestIsRecordedWithItsConnection) {
   auto client = kavoro::net::MakeHttpClient({});
   ASSERT_TRUE(client.has_value());
   kavoro::net::Request request;
-  request.url = url;
+  request.url = *kavoro::net::ReadUrl(url);
   for (int i = 0; i < 3; ++i) EXPECT_TRUE((*client)->Send(request).has_value());
   (*client)->CloseIdleConnections();
   EXPECT_TRUE((*client)->Send(request).has_value());

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -142,14 +143,16 @@ TEST_F(ServiceSessionTest, TheResolvedFileGetsTheJarAndNoOtherSiteDoes) {
 
   EXPECT_EQ(session.CookiesForDownload(outcome.detail.Str()), jar);
   EXPECT_EQ(session.CookiesForDownload("http://LOCALHOST:" + Port() + "/f.bin"), jar);
+  // Cookies are bound to the host, not to the scheme.
+  EXPECT_EQ(session.CookiesForDownload("https://127.0.0.1:" + Port() + "/f.bin"), jar);
   for (const std::string& elsewhere :
-       {"http://127.0.0.2:" + Port() + "/f.bin", std::string("http://127.0.0.1:1/f.bin"), "https://127.0.0.1:" + Port() + "/f.bin",
+       {"http://127.0.0.2:" + Port() + "/f.bin", std::string("http://127.0.0.1:1/f.bin"),
         "http://127.0.0.1:" + Port() + ".evil.example/f.bin", std::string("not a url")}) {
     EXPECT_EQ(session.CookiesForDownload(elsewhere), "") << elsewhere;
   }
 }
 
-TEST_F(ServiceSessionTest, BlanksAroundTheInputsAreStrippedAndTheRestGoesAsTyped) {
+TEST_F(ServiceSessionTest, BlanksAroundTheInputsAreStrippedAndTheRestGoesFormEncoded) {
   const std::string code = RefreshAndReadTheCode();
   struct Case {
     const char* name;
@@ -161,11 +164,11 @@ TEST_F(ServiceSessionTest, BlanksAroundTheInputsAreStrippedAndTheRestGoesAsTyped
       {"blanks and full-width blanks around", std::string("  \xA1\xA1") + kDownloadId + " ",
        " " + code + "\xA1\xA1 ", std::string("action=yz&id=") + kDownloadId + "&code=" + code},
       {"ampersand and inner blank", kDownloadId, "a b&c=d",
-       std::string("action=yz&id=") + kDownloadId + "&code=a b&c=d"},
+       std::string("action=yz&id=") + kDownloadId + "&code=a+b%26c%3Dd"},
       {"a page address on the bare host", std::string(" http://127.0.0.1:") + Port() + "/file/" + kDownloadId + ".html",
        "x", std::string("action=yz&id=") + kDownloadId + "&code=x"},
       {"a page address on another host", std::string("http://elsewhere/file/") + kDownloadId + ".html", "x",
-       std::string("action=yz&id=http://elsewhere/file/") + kDownloadId + ".html&code=x"},
+       std::string("action=yz&id=http%3A%2F%2Felsewhere%2Ffile%2F") + kDownloadId + ".html&code=x"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -568,6 +571,65 @@ TEST_F(PreconnectTest, AnUnreachableHostOpensNothingAndSaysWhy) {
   const auto opened = nowhere.PreconnectVerification();
   ASSERT_FALSE(opened.has_value());
   EXPECT_NE(opened.error().detail, "");
+}
+
+// The cookies of a captcha answer wherever they stand in its header block:
+// the jar holds them and the verification carries them.
+TEST(SessionCookiesTest, CookiesAfterTheFirst5000BytesOfAHeaderBlockAreKept) {
+  const std::string pad = "X-Pad: " + std::string(6000, 'p') + "\r\n";
+  struct Case {
+    const char* name;
+    std::string lines;
+    std::string jar;
+  };
+  const Case cases[] = {
+      {"before the padding", "Set-Cookie: PHPSESSID=early; path=/\r\n" + pad, "PHPSESSID=early"},
+      {"after the padding", pad + "Set-Cookie: PHPSESSID=late; path=/\r\n", "PHPSESSID=late"},
+      {"on both sides", "Set-Cookie: a=1; path=/\r\n" + pad + pad + "Set-Cookie: PHPSESSID=late; HttpOnly\r\n",
+       "a=1; PHPSESSID=late"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawHttpServer www(RawHttpServer::Answer("HTTP/1.1 200 OK\r\n" + c.lines + "Content-Length: 6\r\n\r\nGIF89a"));
+    RawHttpServer service(RawHttpServer::Answer("HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\n0"));
+    ServiceSession session{Text("127.0.0.1:" + std::to_string(service.Port())),
+                           Text("127.0.0.1:" + std::to_string(www.Port())), net::MakeHttpClient};
+    ASSERT_EQ(Captcha(session.RefreshCaptcha()).size(), 6u);
+    EXPECT_EQ(session.CookieJar().Str(), c.jar);
+    EXPECT_EQ(session.ResolveDownloadAddress(kDownloadId, "ABCD").kind, ResolutionKind::CodeRejected);
+    const auto verifications = service.Requests();
+    ASSERT_EQ(verifications.size(), 1u);
+    EXPECT_NE(verifications[0].head.find("\r\nCookie: " + c.jar + "\r\n"), std::string::npos)
+        << verifications[0].head;
+  }
+}
+
+// A refresh that a stalled server holds keeps no lock a download's cookie
+// read waits for; the refresh itself ends once it is cancelled.
+TEST(SessionCookiesTest, ADownloadsCookieReadDoesNotWaitForAStalledRefresh) {
+  RawHttpServer stalled([](const RecordedRequest&, RawConnection& connection) {
+    connection.Stall();
+    connection.Close();
+  });
+  const std::string host = "127.0.0.1:" + std::to_string(stalled.Port());
+  ServiceSession session{Text(host), Text(host), net::MakeHttpClient};
+  net::CancelToken cancel;
+  std::atomic<bool> refreshed{false};
+  auto refresh = std::async(std::launch::async, [&] {
+    auto captcha = session.RefreshCaptcha({.cancel = &cancel, .busy = {}});
+    refreshed = true;
+    return captcha;
+  });
+  ASSERT_TRUE(stalled.WaitForRequests(1));
+
+  EXPECT_EQ(session.CookiesForDownload("http://" + host + "/file.bin"), "");
+  EXPECT_EQ(session.CookieJar().Str(), "");
+  EXPECT_FALSE(refreshed) << "the refresh was over before the read came back";
+
+  cancel.Cancel();
+  const auto captcha = refresh.get();
+  ASSERT_FALSE(captcha.has_value());
+  EXPECT_EQ(captcha.error().code, ErrorCode::Cancelled);
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 // kavoro-standin [--port N] [--hold-verification MS] [--rtt SECONDS]
 //                [--file-bytes N] [--cut-after N [--cuts K] [--stall] [--change-at-cut]]
-//                [--ignore-range] [--page-without-address]: a local
+//                [--ignore-range] [--page-without-address]
+//                [--busy N [--busy-status S] [--retry-after VALUE]] [--moved-to HOST:PORT]
+//                [--page-redirect-loop]: a local
 // stand-in of the file-hosting service for tests, benchmarks and the demo,
 // which can hold back the verification's answer or answer as a server that
 // far away would, whose file at the direct address can be cut, stalled,
 // changed, or served whole whatever the range, and whose download page can
-// lack the address. Logs every request to stderr with its connection.
+// lack the address. It can answer as a busy service, send the verification
+// and the page to another of its hosts, or send the page to itself for
+// good. Logs every request to stderr with its connection.
 
 #include <charconv>
 #include <cstdint>
@@ -25,7 +29,9 @@ namespace {
 constexpr char kUsage[] =
     "usage: kavoro-standin [--port N] [--hold-verification MS] [--rtt SECONDS]\n"
     "                      [--file-bytes N] [--cut-after N [--cuts K] [--stall] [--change-at-cut]]\n"
-    "                      [--ignore-range] [--page-without-address]\n";
+    "                      [--ignore-range] [--page-without-address]\n"
+    "                      [--busy N [--busy-status S] [--retry-after VALUE]] [--moved-to HOST:PORT]\n"
+    "                      [--page-redirect-loop]\n";
 
 int Usage(const char* problem) {
   if (problem) std::fprintf(stderr, "kavoro-standin: %s\n", problem);
@@ -78,6 +84,22 @@ int main(int argc, char** argv) {
       behaviour.ignoreRange = true;
     } else if (std::strcmp(argv[i], "--page-without-address") == 0) {
       behaviour.pageWithoutAddress = true;
+    } else if (std::strcmp(argv[i], "--busy") == 0 && i + 1 < argc) {
+      std::uint64_t answers = 0;
+      if (!ReadCount(argv[++i], answers) || answers > 1000000) return Usage("--busy takes a count above 0");
+      behaviour.busyAnswers = static_cast<int>(answers);
+    } else if (std::strcmp(argv[i], "--busy-status") == 0 && i + 1 < argc) {
+      std::uint64_t status = 0;
+      if (!ReadCount(argv[++i], status) || status < 100 || status > 599) {
+        return Usage("--busy-status takes a status from 100 to 599");
+      }
+      behaviour.busyStatus = static_cast<int>(status);
+    } else if (std::strcmp(argv[i], "--retry-after") == 0 && i + 1 < argc) {
+      behaviour.retryAfter = argv[++i];
+    } else if (std::strcmp(argv[i], "--moved-to") == 0 && i + 1 < argc) {
+      behaviour.movedToHost = argv[++i];
+    } else if (std::strcmp(argv[i], "--page-redirect-loop") == 0) {
+      behaviour.pageRedirectLoop = true;
     } else {
       return Usage(nullptr);
       return 2;

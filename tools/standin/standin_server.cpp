@@ -158,6 +158,8 @@ std::string Escaped(const std::string& text) {
 
 std::string SessionInCookies(std::string_view cookies) { return CookieIn(cookies, kSessionCookie); }
 
+std::map<std::string, std::string> StandinRequest::FormFields() const { return ParseForm(body); }
+
 std::optional<std::string> StandinRequest::Header(const std::string& name) const {
   for (const auto& [key, value] : headers) {
     if (strcasecmp(key.c_str(), name.c_str()) == 0) return value;
@@ -190,6 +192,7 @@ struct Standin::State {
   // The file's version, and how many of its answers were cut.
   std::uint64_t fileVersion = 1;
   int cutsMade = 0;
+  int busyMade = 0;
 
   std::string NewSessionId() {
     static const char hex[] = "0123456789abcdef";
@@ -240,7 +243,32 @@ struct Standin::State {
     std::this_thread::sleep_until(sent + trip);
   }
 
+  // A busy service's answer, while the behaviour asks for one.
+  bool AnsweredBusy(httplib::Response& response) {
+    std::lock_guard lock(mutex);
+    if (busyMade >= behaviour.busyAnswers) return false;
+    ++busyMade;
+    response.status = behaviour.busyStatus;
+    if (!behaviour.retryAfter.empty()) response.set_header("Retry-After", behaviour.retryAfter);
+    response.set_content("busy", "text/plain");
+    return true;
+  }
+
+  // A redirect to the host the behaviour moved the request to.
+  bool AnsweredMoved(const httplib::Request& request, httplib::Response& response, int status) {
+    std::string to;
+    {
+      std::lock_guard lock(mutex);
+      to = behaviour.movedToHost;
+    }
+    if (to.empty() || request.get_header_value("Host") == to) return false;
+    response.status = status;
+    response.set_header("Location", "http://" + to + request.target);
+    return true;
+  }
+
   void ServeCaptcha(const httplib::Request& request, httplib::Response& response) {
+    if (AnsweredBusy(response)) return;
     int delay;
     bool setsCookie;
     std::optional<std::string> served;
@@ -271,6 +299,7 @@ struct Standin::State {
   }
 
   void ServeVerification(const httplib::Request& request, httplib::Response& response) {
+    if (AnsweredBusy(response) || AnsweredMoved(request, response, 307)) return;
     const auto form = ParseForm(request.body);
     const auto action = form.find("action");
     const auto code = form.find("code");
@@ -296,6 +325,18 @@ struct Standin::State {
   }
 
   void ServeDownloadPage(const httplib::Request& request, httplib::Response& response) {
+    if (AnsweredBusy(response) || AnsweredMoved(request, response, 302)) return;
+    bool loop;
+    {
+      std::lock_guard lock(mutex);
+      loop = behaviour.pageRedirectLoop;
+    }
+    if (loop) {
+      response.status = 302;
+      response.set_header("Location", request.target);
+      response.set_content("<a id=\"downs\" href=\"http://127.0.0.1/looped\">", "text/html");
+      return;
+    }
     const std::string id = request.get_param_value("file_key");
     std::optional<std::string> page;
     bool accepted = false;
@@ -382,6 +423,8 @@ struct Standin::State {
         });
   }
 
+  void ServeNotFound(const httplib::Request&, httplib::Response& response) { response.status = 404; }
+
   static std::string DirectAddressFor(const std::string& host, const std::string& id) {
     return "http://" + host + "/download/" + id + "/file.bin";
   }
@@ -406,10 +449,15 @@ Standin::Standin(int port, bool logRequests) : state_(std::make_unique<State>())
   s.server.Get("/dd.php", recorded(&State::ServeDownloadPage));
   s.server.Get("/standin/code", recorded(&State::ServeCode));
   s.server.Get(R"(/download/[^/]+/file\.bin)", recorded(&State::ServeFile));
-  s.server.set_error_handler([&s](const httplib::Request& request, httplib::Response&) {
-    s.Record(request);
-    s.HoldAsFarAway();
-  });
+  // Any other request is recorded and refused; a route of its own rather
+  // than the error handler, which also runs for the routes' own errors.
+  const auto notFound = recorded(&State::ServeNotFound);
+  s.server.Get(".*", notFound);
+  s.server.Post(".*", notFound);
+  s.server.Put(".*", notFound);
+  s.server.Delete(".*", notFound);
+  s.server.Options(".*", notFound);
+  s.server.Patch(".*", notFound);
   s.server.new_task_queue = [&s] { return new ConnectionThreads(s.connections); };
   // An answer's head and body go in separate writes: with Nagle's rule the
   // body would wait for the client's delayed acknowledgement of the head.
@@ -438,8 +486,10 @@ void Standin::Wait() {
 void Standin::SetBehaviour(const StandinBehaviour& behaviour) {
   std::lock_guard lock(state_->mutex);
   state_->behaviour = behaviour;
-  // The cuts a behaviour asks for are counted from when it is set.
+  // The cuts and busy answers a behaviour asks for are counted from when it
+  // is set.
   state_->cutsMade = 0;
+  state_->busyMade = 0;
 }
 
 std::vector<StandinRequest> Standin::Requests() const {

@@ -5,6 +5,7 @@
 // direct address once the session's code was accepted. Loopback only.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,8 @@ struct StandinRequest {
 
   // The value of the first header of that name (any case), if any.
   std::optional<std::string> Header(const std::string& name) const;
+  // The fields of a form body, decoded as the service decodes them.
+  std::map<std::string, std::string> FormFields() const;
 };
 
 // Ways to make the stand-in answer differently, for tests.
@@ -40,6 +43,18 @@ struct StandinBehaviour {
   // A server this far away: every answer is held one round trip, and the
   // first request on a connection one more, counted from its opening.
   int roundTripMilliseconds = 0;
+  // The first busyAnswers of the service's answers (the captcha, the
+  // verification and the page, in whatever order they are asked for) are
+  // busyStatus, with Retry-After: retryAfter unless that is empty.
+  int busyAnswers = 0;
+  int busyStatus = 503;
+  std::string retryAfter;
+  // "HOST:PORT" where the verification and the download page moved to:
+  // asked on any other host, they answer 307 (the verification) or 302
+  // (the page) to the same target there.
+  std::string movedToHost;
+  // The download page answers 302 to itself, with an address in its body.
+  bool pageRedirectLoop = false;
 
   // The file at the direct address: this many bytes, with an ETag, honouring
   // Range and If-Range.
@@ -75,7 +90,7 @@ class Standin {
   // Blocks until the server stops (for the command-line stand-in).
   void Wait();
 
-  // Replaces the behaviour; its cuts are counted afresh.
+  // Replaces the behaviour; its cuts and busy answers are counted afresh.
   void SetBehaviour(const StandinBehaviour& behaviour);
   std::vector<StandinRequest> Requests() const;
   // Connections accepted so far.
