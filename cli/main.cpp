@@ -43,9 +43,6 @@ namespace kavoro::cli {
 
 namespace {
 
-// A captcha larger than this is an attack, not a captcha.
-constexpr PictureLimits kCaptchaLimits{4096, 16LL * 1024 * 1024};
-
 // All of text; false when the descriptor fails.
 bool WriteAll(int fd, std::string_view text) {
   while (!text.empty()) {

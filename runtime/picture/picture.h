@@ -25,6 +25,10 @@ struct PictureLimits {
   std::int64_t pixels = kMaxPicturePixels;
 };
 
+// What both programs take as a captcha: one far larger is an attack, refused
+// before its pixels are allocated.
+inline constexpr PictureLimits kCaptchaLimits{.side = 4096, .pixels = 16LL * 1024 * 1024};
+
 // How long a frame of an animation that sets no delay stays, in hundredths
 // of a second.
 inline constexpr int kDefaultFrameDelayHundredths = 10;

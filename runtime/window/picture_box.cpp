@@ -4,7 +4,7 @@ namespace kavoro {
 
 std::optional<Picture> DecodeForPictureBox(const Bytes& bytes) {
   if (bytes.empty()) return std::nullopt;
-  auto picture = DecodePicture(bytes.data(), bytes.size(), kPictureBoxLimits);
+  auto picture = DecodePicture(bytes.data(), bytes.size(), kCaptchaLimits);
   if (!picture || picture->frames.empty()) return std::nullopt;
   for (const PictureFrame& frame : picture->frames) {
     if (frame.width <= 0 || frame.height <= 0 ||

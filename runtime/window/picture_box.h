@@ -1,6 +1,5 @@
 #pragma once
-// What a picture box takes: small pictures, captchas above all. Far larger
-// ones are refused before their pixels are allocated.
+// What a picture box takes: captchas (kCaptchaLimits).
 
 #include <optional>
 
@@ -8,8 +7,6 @@
 #include "runtime/text/text.h"
 
 namespace kavoro {
-
-inline constexpr PictureLimits kPictureBoxLimits{.side = 4096, .pixels = 16LL * 1024 * 1024};
 
 // Decodes on the calling thread, so that the window's thread only draws;
 // none when the bytes hold no picture the box takes.

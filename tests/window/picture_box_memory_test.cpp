@@ -32,7 +32,7 @@ TEST(PictureBoxMemoryTest, FourOnePixelFramesOnTheLargestScreenCostOneScreen) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "a sanitizer's shadow memory counts in the peak";
 #endif
-  const int side = kPictureBoxLimits.side;
+  const int side = kCaptchaLimits.side;
   GifFields fields{.width = side, .height = side, .globalPalette = {0x336699, 0}};
   for (int i = 0; i < 4; ++i) fields.images.push_back({.left = i, .indices = {0}, .minCodeSize = 2});
   const ByteVector gif = MakeGif(fields);
@@ -43,12 +43,12 @@ TEST(PictureBoxMemoryTest, FourOnePixelFramesOnTheLargestScreenCostOneScreen) {
   ASSERT_TRUE(decoded.has_value());
   std::int64_t framePixels = 0;
   for (const PictureFrame& frame : decoded->frames) framePixels += std::int64_t{frame.width} * frame.height;
-  EXPECT_LE(framePixels, kPictureBoxLimits.pixels);
+  EXPECT_LE(framePixels, kCaptchaLimits.pixels);
   EXPECT_EQ(decoded->frames.size(), 1u);
 
   // The frames at the limit, 64 MiB, and as much again for what decoding
   // holds for a while; four whole frames took 256 MiB.
-  const std::int64_t limitBytes = kPictureBoxLimits.pixels * 4;
+  const std::int64_t limitBytes = kCaptchaLimits.pixels * 4;
   EXPECT_LT(PeakBytes() - before, 2 * limitBytes);
 }
 
@@ -120,7 +120,7 @@ TEST(PictureBoxMemoryTest, APngCostsNoMoreThanItsPixelsWhateverItsChunksClaim) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::int64_t before = PeakBytes();
-    const auto decoded = DecodePicture(c.png.data(), c.png.size(), kPictureBoxLimits);
+    const auto decoded = DecodePicture(c.png.data(), c.png.size(), kCaptchaLimits);
     ASSERT_EQ(decoded.has_value(), c.shown);
     if (c.shown) {
       EXPECT_EQ(decoded->frames.at(0).pixels, std::vector<std::uint32_t>{0xFF336699});
