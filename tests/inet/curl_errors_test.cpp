@@ -4,33 +4,33 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-
 #include "tests/inet/fetch.h"
+#include "tests/inet/socket_error_numbers.h"
 
 using namespace kavoro::net;
+using namespace kavoro::net::socket_errors;
 
 namespace {
 
 TEST(CurlErrorsTest, EachTransferFailureHasItsCode) {
   struct Case {
     CURLcode code;
-    int systemError;
+    long systemError;
     ErrorCode expected;
   };
   const Case cases[] = {
       {CURLE_COULDNT_RESOLVE_HOST, 0, ErrorCode::NameNotFound},
       {CURLE_COULDNT_RESOLVE_PROXY, 0, ErrorCode::NameNotFound},
-      {CURLE_COULDNT_CONNECT, ECONNREFUSED, ErrorCode::Refused},
-      {CURLE_COULDNT_CONNECT, ENETUNREACH, ErrorCode::NoNetwork},
-      {CURLE_COULDNT_CONNECT, ENETDOWN, ErrorCode::NoNetwork},
-      {CURLE_COULDNT_CONNECT, EADDRNOTAVAIL, ErrorCode::NoNetwork},
-      {CURLE_COULDNT_CONNECT, EHOSTUNREACH, ErrorCode::Unreachable},
-      {CURLE_COULDNT_CONNECT, ETIMEDOUT, ErrorCode::Unreachable},
+      {CURLE_COULDNT_CONNECT, kRefused, ErrorCode::Refused},
+      {CURLE_COULDNT_CONNECT, kNetworkUnreachable, ErrorCode::NoNetwork},
+      {CURLE_COULDNT_CONNECT, kNetworkDown, ErrorCode::NoNetwork},
+      {CURLE_COULDNT_CONNECT, kAddressNotAvailable, ErrorCode::NoNetwork},
+      {CURLE_COULDNT_CONNECT, kHostUnreachable, ErrorCode::Unreachable},
+      {CURLE_COULDNT_CONNECT, kTimedOut, ErrorCode::Unreachable},
       {CURLE_COULDNT_CONNECT, 0, ErrorCode::Unreachable},
       {CURLE_OPERATION_TIMEDOUT, 0, ErrorCode::ConnectTimeout},
-      {CURLE_RECV_ERROR, ECONNRESET, ErrorCode::Reset},
-      {CURLE_SEND_ERROR, EPIPE, ErrorCode::Reset},
+      {CURLE_RECV_ERROR, kReset, ErrorCode::Reset},
+      {CURLE_SEND_ERROR, kBrokenPipe, ErrorCode::Reset},
       {CURLE_GOT_NOTHING, 0, ErrorCode::Reset},
       {CURLE_PARTIAL_FILE, 0, ErrorCode::Reset},
       {CURLE_PEER_FAILED_VERIFICATION, 0, ErrorCode::Tls},
@@ -66,10 +66,10 @@ TEST(CurlErrorsTest, AMultiHandleOutOfMemoryIsToldApartFromAMisuse) {
 }
 
 TEST(CurlErrorsTest, AConnectOpenedAheadTellsTheSameCodes) {
-  EXPECT_EQ(ConnectErrorCode(ECONNREFUSED), ErrorCode::Refused);
-  EXPECT_EQ(ConnectErrorCode(ENETUNREACH), ErrorCode::NoNetwork);
-  EXPECT_EQ(ConnectErrorCode(ETIMEDOUT), ErrorCode::ConnectTimeout);
-  EXPECT_EQ(ConnectErrorCode(EHOSTUNREACH), ErrorCode::Unreachable);
+  EXPECT_EQ(ConnectErrorCode(kRefused), ErrorCode::Refused);
+  EXPECT_EQ(ConnectErrorCode(kNetworkUnreachable), ErrorCode::NoNetwork);
+  EXPECT_EQ(ConnectErrorCode(kTimedOut), ErrorCode::ConnectTimeout);
+  EXPECT_EQ(ConnectErrorCode(kHostUnreachable), ErrorCode::Unreachable);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "tests/support/raw_http_server.h"
+#include "tests/support/remove_tree.h"
 #include "tests/workflow/download_file_server.h"
 #include "tools/standin/standin_server.h"
 #include "workflow/download_resume.h"
@@ -38,13 +39,13 @@ class DownloadTest : public testing::Test {
   void SetUp() override {
     folder_ = fs::temp_directory_path() / ("kavoro-download-" + std::to_string(getpid()) + "-" +
                                            testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
+    RemoveTree(folder_);
     fs::create_directories(folder_);
     net::ClientSettings settings;
     settings.proxy.kind = net::ProxyRule::Kind::Direct;
     client_ = std::move(*net::MakeHttpClient(settings));
   }
-  void TearDown() override { fs::remove_all(folder_); }
+  void TearDown() override { RemoveTree(folder_); }
 
   DownloadOptions Options(const FileServer& server, std::string_view path = "/files/data.bin") {
     DownloadOptions options;

@@ -40,7 +40,7 @@ TEST_F(SessionDownloadTest, TheFileComesWithTheCookiesOfTheSessionThatResolvedIt
       session, outcome.detail.Str(), folder_, [&reports](const DownloadProgress&) { ++reports; }, cancel);
 
   ASSERT_TRUE(done) << done.error().detail;
-  EXPECT_EQ(done->path, folder_ + "/file.bin");
+  EXPECT_EQ(done->path, (std::filesystem::path(folder_) / "file.bin").string());
   std::ifstream file(done->path, std::ios::binary);
   const std::string saved{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   ASSERT_EQ(saved.size(), small.fileBytes);
