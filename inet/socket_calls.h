@@ -1,7 +1,8 @@
 #pragma once
 // The system's calls on sockets that the client makes beside curl's: POSIX
 // sockets on Linux (socket_calls_posix.cpp), Winsock on Windows
-// (socket_calls_win32.cpp), which curl has started by then.
+// (socket_calls_win32.cpp), which curl has started by then; resolving and
+// comparing addresses, the same on both (socket_addresses.cpp).
 
 #include <curl/curl.h>  // curl_socket_t, and the system's socket types
 

@@ -61,6 +61,17 @@ class StandinServiceTest : public ::testing::Test {
 
   std::string CodeShown() const { return standin->CurrentCode(SessionInCookies(session.CookieJar().View())); }
 
+  // The stand-in answers the next `answers` requests with status and
+  // Retry-After (none when empty); the requests recorded start anew.
+  static void AnswerBusy(int answers, int status, const std::string& retryAfter) {
+    StandinBehaviour behaviour;
+    behaviour.busyAnswers = answers;
+    behaviour.busyStatus = status;
+    behaviour.retryAfter = retryAfter;
+    standin->SetBehaviour(behaviour);
+    standin->ClearRequests();
+  }
+
   // The busy notices a call told of.
   ServiceCall Noting(std::vector<BusyWait>& notices) {
     return {.cancel = nullptr, .busy = [&notices](const BusyWait& wait) { notices.push_back(wait); }};
@@ -81,12 +92,7 @@ TEST_F(StandinServiceTest, ABusyCaptchaIsAskedForAgainAfterTheWaitItNames) {
   const Case cases[] = {{503, "1", 1s}, {429, "0", 0s}, {408, "", 1s}, {408, "0", 0s}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.status) + " Retry-After: " + c.retryAfter);
-    StandinBehaviour behaviour;
-    behaviour.busyAnswers = 1;
-    behaviour.busyStatus = c.status;
-    behaviour.retryAfter = c.retryAfter;
-    standin->SetBehaviour(behaviour);
-    standin->ClearRequests();
+    AnswerBusy(1, c.status, c.retryAfter);
     std::vector<BusyWait> notices;
 
     const auto captcha = session.RefreshCaptcha(Noting(notices));
@@ -111,12 +117,7 @@ TEST_F(StandinServiceTest, ABusyAnswerThatNamesNoUsableWaitFailsAtOnceWithItsSta
                         {404, ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.status) + " Retry-After: " + c.retryAfter);
-    StandinBehaviour behaviour;
-    behaviour.busyAnswers = 1;
-    behaviour.busyStatus = c.status;
-    behaviour.retryAfter = c.retryAfter;
-    standin->SetBehaviour(behaviour);
-    standin->ClearRequests();
+    AnswerBusy(1, c.status, c.retryAfter);
     std::vector<BusyWait> notices;
 
     const auto captcha = session.RefreshCaptcha(Noting(notices));
@@ -133,10 +134,7 @@ TEST_F(StandinServiceTest, ABusyAnswerThatNamesNoUsableWaitFailsAtOnceWithItsSta
 }
 
 TEST_F(StandinServiceTest, AServiceStillBusyAfterTwoWaitsFailsWithItsStatus) {
-  StandinBehaviour behaviour;
-  behaviour.busyAnswers = 3;
-  behaviour.retryAfter = "0";
-  standin->SetBehaviour(behaviour);
+  AnswerBusy(3, 503, "0");
   std::vector<BusyWait> notices;
   const auto captcha = session.RefreshCaptcha(Noting(notices));
   ASSERT_FALSE(captcha.has_value());
@@ -151,11 +149,7 @@ TEST_F(StandinServiceTest, AServiceStillBusyAfterTwoWaitsFailsWithItsStatus) {
 TEST_F(StandinServiceTest, ABusyVerificationIsNotSentAgain) {
   ASSERT_TRUE(session.RefreshCaptcha().has_value());
   const std::string code = CodeShown();
-  StandinBehaviour behaviour;
-  behaviour.busyAnswers = 1;
-  behaviour.retryAfter = "1";
-  standin->SetBehaviour(behaviour);
-  standin->ClearRequests();
+  AnswerBusy(1, 503, "1");
   std::vector<BusyWait> notices;
 
   const ResolutionOutcome outcome = session.ResolveDownloadAddress(kDownloadId, Text(code), Noting(notices));
@@ -173,10 +167,7 @@ TEST_F(StandinServiceTest, ABusyVerificationIsNotSentAgain) {
 // The wait is a timed wait a cancel ends: were it not, the second request
 // after it would bring the captcha.
 TEST_F(StandinServiceTest, ACancelEndsTheWaitForABusyService) {
-  StandinBehaviour behaviour;
-  behaviour.busyAnswers = 1;
-  behaviour.retryAfter = "30";
-  standin->SetBehaviour(behaviour);
+  AnswerBusy(1, 503, "30");
   net::CancelToken cancel;
   std::promise<BusyWait> told;
   auto refresh = std::async(std::launch::async, [&] {
