@@ -55,6 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const kavoro::net::Cookie& cookie : site.ForRequest()) {
     FuzzCheck(cookie.item.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos);
   }
-  FuzzCheck(site.Line(true) == site.Items().Str());
+  FuzzCheck(net::CookieLine(site.ForRequest(), true) == site.Items().Str());
   return 0;
 }

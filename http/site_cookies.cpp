@@ -39,6 +39,4 @@ std::vector<net::Cookie> SiteCookies::ForRequest() const {
   return cookies;
 }
 
-std::string SiteCookies::Line(bool secure) const { return net::CookieLine(ForRequest(), secure); }
-
 }  // namespace kavoro

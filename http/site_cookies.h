@@ -24,9 +24,6 @@ class SiteCookies {
   const Text& Items() const { return items_; }
   // Each item with its Secure mark, for the client to send.
   std::vector<net::Cookie> ForRequest() const;
-  // The Cookie line's value for a request over https, or over http
-  // (without the secure ones).
-  std::string Line(bool secure) const;
 
  private:
   void Mark(const std::vector<SetCookie>& set);

@@ -139,10 +139,16 @@ class Run {
   std::expected<DownloadDone, DownloadError> Go();
 
  private:
-  std::vector<net::Header> Headers() const {
-    std::vector<net::Header> headers;
-    if (!options_.cookies.empty()) headers.push_back({"Cookie", options_.cookies});
-    return headers;
+  // What every request of the download carries: the address, the
+  // cookies and the site they may follow to, the limits of one try.
+  net::Request NewRequest() const {
+    net::Request request;
+    request.url = url_;
+    request.cookies = options_.cookies;
+    request.site = options_.site;
+    request.limits = TryLimits();
+    request.cancel = options_.cancel;
+    return request;
   }
   net::Limits TryLimits() const {
     net::Limits limits;
@@ -243,12 +249,8 @@ std::unexpected<DownloadError> Run::FailKeepingPart(DownloadErrorCode code, std:
 std::expected<net::Answer, DownloadError> Run::Probe() {
   for (int attempt = 0;; ++attempt) {
     if (attempt > 0 && !WaitBeforeRetry(attempt)) return Fail(DownloadErrorCode::Cancelled, "cancelled");
-    net::Request request;
+    net::Request request = NewRequest();
     request.method = net::Method::Head;
-    request.url = url_;
-    request.headers = Headers();
-    request.limits = TryLimits();
-    request.cancel = options_.cancel;
     auto result = client_.Send(request);
     if (result) {
       const int status = result->status;
@@ -507,11 +509,7 @@ std::expected<DownloadDone, DownloadError> Run::Go() {
     abort_ = Abort::None;
     windowStart_ = Clock::now();
     windowBytes_ = 0;
-    net::Request request;
-    request.url = url_;
-    request.headers = Headers();
-    request.limits = TryLimits();
-    request.cancel = options_.cancel;
+    net::Request request = NewRequest();
     if (from > 0) {
       request.resumeFrom = from;
       request.ifRange = version_.validator;

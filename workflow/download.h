@@ -20,6 +20,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "inet/http_client.h"
 
@@ -35,9 +36,10 @@ struct DownloadProgress {
 
 struct DownloadOptions {
   std::string url;
-  // The Cookie line's value; empty for none. The client drops it on a
-  // redirect that leaves the first origin.
-  std::string cookies;
+  // Sent to the URL, and to a redirect within its origin or to another
+  // host of `site` (the client's rule for credentials); none elsewhere.
+  std::vector<net::Cookie> cookies;
+  std::vector<net::Authority> site;
   std::string folder;
   // Called at most once per progressInterval, and once at the end.
   std::function<void(const DownloadProgress&)> progress;

@@ -198,11 +198,11 @@ Text ServiceSession::CookieJar() const {
   return jar_.Items();
 }
 
-std::string ServiceSession::CookiesForDownload(std::string_view url) const {
+std::vector<net::Cookie> ServiceSession::CookiesForDownload(std::string_view url) const {
   const auto parts = net::ReadUrl(url);
   if (!parts || !net::OnSite(*parts, site_)) return {};
   std::lock_guard jar(jarMutex_);
-  return jar_.Line(parts->secure);
+  return jar_.ForRequest();
 }
 
 std::expected<std::unique_ptr<net::HttpClient>, net::Error> ServiceSession::MakeDownloadClient() const {

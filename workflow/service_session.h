@@ -116,10 +116,12 @@ class ServiceSession {
   // A copy of the jar's cookies, for tests and diagnostics.
   Text CookieJar() const;
 
-  // The jar as a Cookie line's value for a download from `url`: the
-  // service's two hosts get it (over http without the cookies marked
-  // Secure), anything else nothing. Never waits for a request under way.
-  std::string CookiesForDownload(std::string_view url) const;
+  // The jar for a download from `url`: the service's two hosts get it (the
+  // client leaves out the cookies marked Secure over http), anything else
+  // nothing. Never waits for a request under way.
+  std::vector<net::Cookie> CookiesForDownload(std::string_view url) const;
+  // The service's hosts, which its cookies follow a redirect to.
+  const std::vector<net::Authority>& Site() const { return site_; }
 
   // A client for downloads, made as the session's own is, with its proxies
   // and the program's agent but without the answer ceiling and deadline: a

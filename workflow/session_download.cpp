@@ -17,6 +17,7 @@ std::expected<DownloadDone, DownloadError> DownloadWithSession(const ServiceSess
   DownloadOptions options;
   options.url = url;
   options.cookies = session.CookiesForDownload(url);
+  options.site = session.Site();
   options.folder = folder;
   options.progress = std::move(progress);
   options.cancel = &cancel;

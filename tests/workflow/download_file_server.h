@@ -84,6 +84,9 @@ class FileServer {
     bool dispositionOnGetOnly = false;
     // Every HEAD is answered this status, without a body.
     int headStatus = 0;
+    // A request for /moved is sent on with a 302 to /files/data.bin at
+    // this host name and the server's port.
+    std::string movedToHost{};
   };
 
   explicit FileServer(Script script)
@@ -109,6 +112,11 @@ class FileServer {
   void Serve(const RecordedRequest& request, RawConnection& connection) {
     std::unique_lock lock(mutex_);
     const bool head = request.RequestLine().starts_with("HEAD");
+    if (request.RequestLine().find(" /moved ") != std::string::npos) {
+      connection.Send("HTTP/1.1 302 Found\r\nLocation: http://" + script_.movedToHost + ":" +
+                      std::to_string(server_.Port()) + "/files/data.bin\r\nContent-Length: 0\r\n\r\n");
+      return;
+    }
     if (head && script_.headStatus != 0) {
       connection.Send("HTTP/1.1 " + std::to_string(script_.headStatus) + " No\r\nContent-Length: 0\r\n\r\n");
       return;

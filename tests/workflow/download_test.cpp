@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "inet/url.h"
 #include "tests/support/raw_http_server.h"
 #include "tests/support/remove_tree.h"
 #include "tests/workflow/download_file_server.h"
@@ -63,7 +64,7 @@ TEST_F(DownloadTest, ACutTwiceAndResumedDownloadEndsIdenticalFetchingLittleTwice
   const std::string content = Pattern(3 * 1024 * 1024 + 77, 1);
   FileServer server({.content = content, .cuts = {700000, 1500000}});
   DownloadOptions options = Options(server);
-  options.cookies = "session=abc";
+  options.cookies = {{"session=abc", false}};
   std::vector<DownloadProgress> reports;
   options.progress = [&](const DownloadProgress& p) { reports.push_back(p); };
 
@@ -572,6 +573,44 @@ TEST_F(DownloadTest, EveryRequestOfADownloadCarriesTheClientsAgent) {
   for (const auto& request : requests) {
     SCOPED_TRACE(request.RequestLine());
     EXPECT_EQ(HeaderOf(request, "User-Agent"), "KavoroTest/2.0 (agent)");
+  }
+}
+
+// The service's two hosts share its cookies: a file moved from one to the
+// other still gets them; moved to a host that is not the site's, none.
+TEST_F(DownloadTest, CookiesFollowTheFileToAnotherHostOfTheSiteAlone) {
+  const std::string content = Pattern(5000, 25);
+  FileServer server({.content = content, .movedToHost = "localhost"});
+  const int port = net::ReadUrl(server.Url("/"))->port;
+  struct Case {
+    std::vector<net::Authority> site;
+    std::string cookie;
+  };
+  const Case cases[] = {
+      {{{"localhost", port}}, "session=abc"},
+      {{}, ""},
+      {{{"localhost", port + 1}}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.site.empty() ? "no other host" : c.site[0].host + ":" + std::to_string(c.site[0].port));
+    DownloadOptions options = Options(server, "/moved");
+    options.cookies = {{"session=abc", false}};
+    options.site = c.site;
+    const std::size_t before = server.Requests().size();
+
+    auto done = Download(*client_, options);
+
+    ASSERT_TRUE(done.has_value()) << done.error().detail;
+    EXPECT_EQ(ReadFile(done->path), content);
+    fs::remove(done->path);
+    const auto requests = server.Requests();
+    ASSERT_GT(requests.size(), before);
+    for (std::size_t i = before; i < requests.size(); ++i) {
+      const RecordedRequest& request = requests[i];
+      SCOPED_TRACE(request.RequestLine());
+      const bool moved = request.RequestLine().find(" /moved ") != std::string::npos;
+      EXPECT_EQ(HeaderOf(request, "Cookie"), moved ? "session=abc" : c.cookie);
+    }
   }
 }
 

@@ -141,14 +141,15 @@ TEST_F(ServiceSessionTest, TheResolvedFileGetsTheJarAndNoOtherSiteDoes) {
   const std::string jar = session.CookieJar().Str();
   ASSERT_FALSE(jar.empty());
 
-  EXPECT_EQ(session.CookiesForDownload(outcome.detail.Str()), jar);
-  EXPECT_EQ(session.CookiesForDownload("http://LOCALHOST:" + Port() + "/f.bin"), jar);
+  const auto line = [](const std::vector<net::Cookie>& cookies) { return net::CookieLine(cookies, true); };
+  EXPECT_EQ(line(session.CookiesForDownload(outcome.detail.Str())), jar);
+  EXPECT_EQ(line(session.CookiesForDownload("http://LOCALHOST:" + Port() + "/f.bin")), jar);
   // Cookies are bound to the host, not to the scheme.
-  EXPECT_EQ(session.CookiesForDownload("https://127.0.0.1:" + Port() + "/f.bin"), jar);
+  EXPECT_EQ(line(session.CookiesForDownload("https://127.0.0.1:" + Port() + "/f.bin")), jar);
   for (const std::string& elsewhere :
        {"http://127.0.0.2:" + Port() + "/f.bin", std::string("http://127.0.0.1:1/f.bin"),
         "http://127.0.0.1:" + Port() + ".evil.example/f.bin", std::string("not a url")}) {
-    EXPECT_EQ(session.CookiesForDownload(elsewhere), "") << elsewhere;
+    EXPECT_TRUE(session.CookiesForDownload(elsewhere).empty()) << elsewhere;
   }
 }
 
@@ -622,7 +623,7 @@ TEST(SessionCookiesTest, ADownloadsCookieReadDoesNotWaitForAStalledRefresh) {
   });
   ASSERT_TRUE(stalled.WaitForRequests(1));
 
-  EXPECT_EQ(session.CookiesForDownload("http://" + host + "/file.bin"), "");
+  EXPECT_TRUE(session.CookiesForDownload("http://" + host + "/file.bin").empty());
   EXPECT_EQ(session.CookieJar().Str(), "");
   EXPECT_FALSE(refreshed) << "the refresh was over before the read came back";
 

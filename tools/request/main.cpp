@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "http/cookie_items.h"
 #include "http/http_request.h"
 #include "workflow/download.h"
 
@@ -106,7 +107,9 @@ bool DownloadInto(kavoro::net::HttpClient& client, const std::string& url, const
   DownloadOptions options;
   options.url = url;
   options.folder = folder;
-  if (cookies) options.cookies = cookies->Str();
+  if (cookies) {
+    for (const Text& item : SendableItems(*cookies, "; ")) options.cookies.push_back({item.Str(), false});
+  }
   if (idle.count() > 0) options.idleLimit = idle;
   if (isatty(STDERR_FILENO)) {
     options.progress = [](const DownloadProgress& p) {
