@@ -29,6 +29,7 @@ case "${1:-}" in
   --sanitize)
     build=build-sanitize
     options=(-DKAVORO_TESTS=ON -DKAVORO_SANITIZE=ON -DKAVORO_BENCHMARKS=OFF)
+    export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-suppressions.txt ${LSAN_OPTIONS:-}"
     windows=false
     ;;
   --tsan)
