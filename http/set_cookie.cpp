@@ -24,7 +24,13 @@ bool MarkedSecure(const Text& line) {
 
 std::vector<SetCookie> ReadSetCookies(const Text& headerBlock) {
   std::vector<SetCookie> cookies;
-  for (const Text& line : SplitText(headerBlock, "\r\n")) {
+  // Lines end at each CR LF as bytes: a line that ends in half a GBK
+  // character must not take the next line into its cookie.
+  std::string_view rest = headerBlock.View();
+  while (!rest.empty()) {
+    const std::size_t end = rest.find("\r\n");
+    const Text line(rest.substr(0, end));
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 2);
     if (FindText(line, "Set-Cookie") == -1) continue;
     cookies.push_back({TrimBothEnds(TextBetween(line, kField, ";")), MarkedSecure(line)});
   }

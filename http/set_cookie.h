@@ -12,8 +12,8 @@ struct SetCookie {
   bool secure = false;
 };
 
-// The cookies of a header block of any length, in order: each line that
-// contains "Set-Cookie" gives the text between "Set-Cookie:" and the first
+// The cookies of a header block of any length, in order: each line (up to
+// a CR LF) that contains "Set-Cookie" gives the text between "Set-Cookie:" and the first
 // ";" after it, trimmed (empty when either is missing), and whether the
 // attributes after that ";" include Secure (any letter case).
 std::vector<SetCookie> ReadSetCookies(const Text& headerBlock);
