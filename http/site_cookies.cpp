@@ -33,7 +33,10 @@ void SiteCookies::Mark(const std::vector<SetCookie>& set) {
 std::vector<net::Cookie> SiteCookies::ForRequest() const {
   std::vector<net::Cookie> cookies;
   if (TextLength(items_) == 0) return cookies;
-  for (const Text& item : SplitText(items_, "; ")) {
+  TextArray items = SplitText(items_, "; ");
+  // The split leaves out an empty last item; the line keeps the jar's bytes.
+  if (CompareText(TextRight(items_, 2), "; ") == 0) ArrayAppend(items, Text(""));
+  for (const Text& item : items) {
     cookies.push_back({item.Str(), secureNames_.contains(CookieName(item).Str())});
   }
   return cookies;
