@@ -2,6 +2,7 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
+#include "runtime/text/wide_text.h"
 #include "workflow/download_folder.h"
 #include "workflow/win32_paths.h"
 
