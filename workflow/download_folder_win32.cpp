@@ -38,4 +38,6 @@ std::string DefaultDownloadFolder(const FolderEnvironment& environment) {
   return ".";
 }
 
+std::string_view DefaultDownloadFolderWords() { return "the Downloads folder"; }
+
 }  // namespace kavoro
