@@ -59,13 +59,14 @@ class Win32FormWindow final : public BackendWindow {
   bool IsBusy() const override { return busy_; }
 
   // For a test driver: the form window behind a handle (none for any other
-  // window), its plan, its controls' handles and the frame a picture box
-  // shows.
+  // window), its plan, its controls' handles, the frame a picture box shows
+  // and the lines a label shows.
   static Win32FormWindow* FromHandle(HWND window);
   HWND Handle() const { return window_; }
   const WindowPlan& Plan() const { return plan_; }
   HWND ControlHandle(std::size_t control) const { return slots_[control].handle; }
   std::optional<PictureFrame> ShownFrame(std::size_t control) const;
+  const std::vector<std::wstring>& ShownLines(std::size_t label) const { return slots_[label].shownLines; }
   UINT Dpi() const { return dpi_; }
 
  private:
