@@ -18,6 +18,8 @@ add_custom_command(OUTPUT ${icon_file}
   COMMENT "Making kavoro.ico")
 
 set(KAVORO_ICON_FILE ${icon_file})
+# The installer shows it too.
+set(KAVORO_PROGRAM_ICON_FILE ${icon_file} CACHE INTERNAL "")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/kavoro.rc.in ${CMAKE_CURRENT_BINARY_DIR}/kavoro.rc @ONLY)
 set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/kavoro.rc PROPERTIES OBJECT_DEPENDS ${icon_file})
 set(KAVORO_PROGRAM_RESOURCES ${CMAKE_CURRENT_BINARY_DIR}/kavoro.rc ${KAVORO_WINDOW_MANIFEST_RC})

@@ -5,9 +5,8 @@
 # port: the captcha shows, its code is typed and Enter pressed, the address
 # shows, and 下载 saves the file, byte for byte the stand-in's. Then the
 # window is closed and the program ends with 0. A screenshot of each step
-# stays in SHOT_DIR. The Wine prefix is the test's own, made on first use,
-# with Chinese faces standing for those the program asks for. Exits 77 when
-# the stand-in has not been built.
+# stays in SHOT_DIR. The Wine prefix is the test's own, made on first use
+# (scripts/wine-prefix.sh). Exits 77 when the stand-in has not been built.
 set -euo pipefail
 program=$1 standin=$2 prefix=$3 shots=$4
 scripts=$(cd "$(dirname "$0")/../../scripts" && pwd)
@@ -17,7 +16,8 @@ if [ ! -x "$standin" ]; then
 fi
 
 pids=()
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+source "$scripts/wine-prefix.sh"
+prepare_wine_prefix "$prefix"
 cleanup() {
   kill "${pids[@]}" 2>/dev/null || true
   wineserver -k 2>/dev/null || true
@@ -45,20 +45,6 @@ wait_until() {
   done
   return 1
 }
-
-# Wine's own faces have no Chinese glyphs: WenQuanYi Micro Hei stands for
-# the faces a Chinese Windows has.
-if [ ! -f "$prefix/kavoro-chinese-faces" ]; then
-  mkdir -p "$(dirname "$prefix")"
-  faces=$(mktemp --suffix=.reg)
-  printf '%s\r\n' 'REGEDIT4' '' \
-    '[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes]' \
-    '"SimSun"="WenQuanYi Micro Hei"' '"NSimSun"="WenQuanYi Micro Hei"' \
-    '"Microsoft YaHei"="WenQuanYi Micro Hei"' > "$faces"
-  { wineboot --init && wine regedit "$faces" && wineserver -w; } > /dev/null 2>&1
-  rm -f "$faces"
-  touch "$prefix/kavoro-chinese-faces"
-fi
 
 source "$scripts/standin.sh"
 start_standin "$standin" "$shots/standin.log"

@@ -481,6 +481,11 @@ LRESULT Win32FormWindow::WindowMessage(UINT message, WPARAM wParam, LPARAM lPara
     case WM_LBUTTONDOWN:
       PressAroundEditText(lParam);
       return 0;
+    case WM_MOUSEACTIVATE:
+      if (!active_ && HIWORD(lParam) == WM_LBUTTONDOWN && LOWORD(lParam) == HTCLIENT) {
+        PressAroundEditTextWhileInactive();
+      }
+      break;
     case WM_SETCURSOR:
       if (OnSetCursor(reinterpret_cast<HWND>(wParam), LOWORD(lParam))) return TRUE;
       break;

@@ -126,7 +126,9 @@ class Win32FormWindow final : public BackendWindow {
   bool CanFocus(std::size_t control) const;
   void FocusControl(std::size_t control, bool selectAll);
   bool CopyWholeCut(std::size_t control);
-  bool PressAroundEditText(LPARAM at);
+  std::optional<std::size_t> EditBoxAround(POINT point) const;
+  void PressAroundEditText(LPARAM at);
+  void PressAroundEditTextWhileInactive();
   static bool IsUserInput(UINT message);
 
   const WindowPlan plan_;

@@ -117,16 +117,27 @@ LRESULT Win32FormWindow::ControlMessage(std::size_t control, HWND handle, UINT m
 }
 
 // A press on an edit box's border or around its single line is a press on
-// the box.
-bool Win32FormWindow::PressAroundEditText(LPARAM at) {
-  const POINT point{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
+// the box: the window's client area there is the box's.
+std::optional<std::size_t> Win32FormWindow::EditBoxAround(POINT point) const {
   for (std::size_t i = 0; i < slots_.size(); ++i) {
     const RECT frame = FrameOf(i);
-    if (FormOf(i).kind != ControlKind::EditBox || !CanFocus(i) || !PtInRect(&frame, point)) continue;
-    if (active_) SetFocus(slots_[i].handle);
-    return true;
+    if (FormOf(i).kind == ControlKind::EditBox && CanFocus(i) && PtInRect(&frame, point)) return i;
   }
-  return false;
+  return std::nullopt;
+}
+
+void Win32FormWindow::PressAroundEditText(LPARAM at) {
+  if (const auto box = EditBoxAround(POINT{GET_X_LPARAM(at), GET_Y_LPARAM(at)}); box && active_) {
+    SetFocus(slots_[*box].handle);
+  }
+}
+
+void Win32FormWindow::PressAroundEditTextWhileInactive() {
+  const DWORD at = GetMessagePos();
+  POINT point{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
+  ScreenToClient(window_, &point);
+  WindowEvents* events = Events();
+  if (const auto box = EditBoxAround(point); box && events) events->PressedWhileInactive(*box);
 }
 
 // True when the key was the form's to take.
