@@ -21,7 +21,9 @@ bool OpenClipboardOf(HWND owner) {
 }  // namespace
 
 bool PutOnClipboard(HWND owner, std::string_view utf8) {
-  const std::wstring text = WideFromUtf8(LfToCrLf(utf8));
+  // A text that has CR LF already (the program's own, copied as it is)
+  // keeps them single.
+  const std::wstring text = WideFromUtf8(LfToCrLf(CrLfToLf(utf8)));
   HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
   if (!memory) return false;
   auto* copy = static_cast<wchar_t*>(GlobalLock(memory));

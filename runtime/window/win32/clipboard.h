@@ -1,6 +1,6 @@
 #pragma once
 // The clipboard's text as Windows keeps it: UTF-16 (CF_UNICODETEXT) with
-// CR LF line breaks. Texts here are UTF-8 with LF breaks.
+// CR LF line breaks. Texts here are UTF-8, with LF or CR LF breaks.
 
 #include "runtime/window/win32/windows_api.h"
 

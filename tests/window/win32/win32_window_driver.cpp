@@ -294,9 +294,11 @@ class Win32WindowDriver final : public WindowDriver {
     return std::nullopt;
   }
 
-  // The client area as the window draws it for a print.
+  // The client area as the screen shows it, once every paint waiting is
+  // done.
   PictureFrame Grab() override {
     HWND window = Window()->Handle();
+    RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     RECT client{};
     GetClientRect(window, &client);
     PictureFrame frame{client.right, client.bottom, {}, 0};
@@ -308,17 +310,19 @@ class Win32WindowDriver final : public WindowDriver {
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    const HGDIOBJ previous = SelectObject(dc, bitmap);
-    PrintWindow(window, dc, PW_CLIENTONLY);
+    HDC shown = GetDC(window);
+    HDC copy = CreateCompatibleDC(shown);
+    HBITMAP bitmap = CreateDIBSection(copy, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HGDIOBJ previous = SelectObject(copy, bitmap);
+    BitBlt(copy, 0, 0, frame.width, frame.height, shown, 0, 0, SRCCOPY);
     GdiFlush();
     const auto* pixels = static_cast<const std::uint32_t*>(bits);
     frame.pixels.assign(pixels, pixels + static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height));
     for (std::uint32_t& pixel : frame.pixels) pixel |= 0xFF000000;
-    SelectObject(dc, previous);
+    SelectObject(copy, previous);
     DeleteObject(bitmap);
-    DeleteDC(dc);
+    DeleteDC(copy);
+    ReleaseDC(window, shown);
     return frame;
   }
 
