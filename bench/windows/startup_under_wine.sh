@@ -13,10 +13,15 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build-windows}" && pwd)
 rounds=${2:-15}
-programs=("$build/bin/kavoro.exe" "$build/bin/label_window.exe")
+# Both as shipped: stripped, as the packages' programs are (the build's
+# carry some 19 MB of debug information, which Wine maps with the image).
+shipped=$(mktemp -d)
+programs=("$shipped/kavoro.exe" "$shipped/label_window.exe")
 names=("kavoro" "label window")
 for program in "${programs[@]}"; do
-  [ -f "$program" ] || { echo "no $program: scripts/build-windows.sh" >&2; exit 1; }
+  built=$build/bin/$(basename "$program")
+  [ -f "$built" ] || { echo "no $built: scripts/build-windows.sh" >&2; exit 1; }
+  x86_64-w64-mingw32-strip --strip-all -o "$program" "$built"
 done
 
 pids=()
@@ -25,6 +30,7 @@ prepare_wine_prefix "$build/wine-x11"
 cleanup() {
   kill "${pids[@]}" 2>/dev/null || true
   wineserver -k 2>/dev/null || true
+  rm -rf "$shipped"
 }
 trap cleanup EXIT
 source "$root/scripts/xvfb.sh"
@@ -32,7 +38,7 @@ start_xvfb
 wineserver -p
 
 # Top-level windows mapped, one line each, as the server reports them.
-coproc XEV { exec stdbuf -oL xev -root -event substructure; }
+coproc XEV { exec stdbuf -oL xev -root -event substructure 2> /dev/null; }
 pids+=("$XEV_PID")
 
 now() { date +%s%N; }
