@@ -19,6 +19,7 @@ namespace kavoro {
 namespace {
 
 constexpr UINT_PTR kFirstPictureTimer = 0x4B00;
+constexpr UINT kActivatedWhileShown = WM_APP + 1;
 
 DWORD FrameStyle(const WindowForm& form) {
   DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
@@ -227,7 +228,13 @@ std::optional<std::size_t> Win32FormWindow::IndexOf(HWND control) const {
   return index;
 }
 
-void Win32FormWindow::Show() { ShowWindow(window_, SW_SHOWNORMAL); }
+// The system activates the window inside ShowWindow; the form runtime hears
+// of it from the window's own dispatch, as of every activation.
+void Win32FormWindow::Show() {
+  showing_ = true;
+  ShowWindow(window_, SW_SHOWNORMAL);
+  showing_ = false;
+}
 
 bool Win32FormWindow::IsOpen() const { return IsWindowVisible(window_) != FALSE; }
 
@@ -499,6 +506,9 @@ LRESULT Win32FormWindow::WindowMessage(UINT message, WPARAM wParam, LPARAM lPara
         return 0;
       }
       break;
+    case kActivatedWhileShown:
+      if (GetActiveWindow() == window_) OnActivate(WA_ACTIVE);
+      return 0;
     case WM_DPICHANGED:
       OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
       return 0;
@@ -514,6 +524,10 @@ LRESULT Win32FormWindow::OnActivate(WPARAM wParam) {
   if (LOWORD(wParam) == WA_INACTIVE) {
     active_ = false;
     if (WindowEvents* events = Events()) events->Deactivated(focused_);
+    return 0;
+  }
+  if (showing_) {
+    PostMessageW(window_, kActivatedWhileShown, 0, 0);
     return 0;
   }
   active_ = true;

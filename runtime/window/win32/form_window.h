@@ -145,6 +145,7 @@ class Win32FormWindow final : public BackendWindow {
   std::optional<std::size_t> focused_;
   bool active_ = false;
   bool minimised_ = false;
+  bool showing_ = false;
   bool busy_ = false;
   bool ending_ = false;
 };

@@ -327,7 +327,8 @@ class Win32WindowDriver final : public WindowDriver {
   }
 
   bool IsOpen() override { return FindWindowOfName() != nullptr; }
-  bool IsActive() override { return GetActiveWindow() == Window()->Handle(); }
+  // Active as the form runtime has heard.
+  bool IsActive() override { return Window()->IsActive(); }
 
   // The cursor, brought over the window, as it shows there.
   bool IsBusy() override {
@@ -341,9 +342,8 @@ class Win32WindowDriver final : public WindowDriver {
   }
 
   bool Activate() override {
-    HWND window = Window()->Handle();
-    SetForegroundWindow(window);
-    return WaitFor([&] { return GetActiveWindow() == window; }, std::chrono::seconds(10));
+    SetForegroundWindow(Window()->Handle());
+    return WaitFor([&] { return IsActive(); }, std::chrono::seconds(10));
   }
 
   bool ActivateAnotherWindow() override {
