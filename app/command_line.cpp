@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include "workflow/download_folder.h"
 #include "workflow/folder_check.h"
 #include "workflow/service_options.h"
 
@@ -53,9 +54,11 @@ std::string UsageText(const Text& serviceHost, const Text& serviceWwwHost) {
          "  --service-www-host HOST[:PORT]  the host that serves the captcha (now " +
          serviceWwwHost.Str() +
          ")\n"
-         "  --download-dir DIR              where the window's download button saves\n"
-         "                                  files (else XDG_DOWNLOAD_DIR, ~/Downloads\n"
-         "                                  or the home folder)\n"
+         "  --download-dir DIR              the folder the window's download button\n"
+         "                                  saves files in; without it:\n"
+         "                                  " +
+         std::string(DefaultDownloadFolderWords()) +
+         "\n"
          "  --help                          this text\n"
          "  --version                       the program's version\n";
 }

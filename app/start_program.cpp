@@ -4,6 +4,7 @@
 #include <span>
 
 #include "app/command_line.h"
+#include "app/command_line_answer.h"
 #include "app/main_window.h"
 #include "http/network_module.h"
 #include "runtime/window/program.h"
@@ -30,13 +31,13 @@ int KavoroMain(int argc, const char* const* argv, const Text& defaultHost, const
   const CommandLine line = ParseCommandLine(arguments, defaultHost, defaultWwwHost);
   switch (line.action) {
     case CommandLine::Action::ShowHelp:
-      std::fputs(UsageText(line.serviceHost, line.serviceWwwHost).c_str(), stdout);
+      AnswerCommandLine(UsageText(line.serviceHost, line.serviceWwwHost), AnswerKind::Output, makeBackend);
       return 0;
     case CommandLine::Action::ShowVersion:
-      std::fputs(VersionText().c_str(), stdout);
+      AnswerCommandLine(VersionText(), AnswerKind::Output, makeBackend);
       return 0;
     case CommandLine::Action::Refuse:
-      std::fprintf(stderr, "kavoro: %s\nTry 'kavoro --help'.\n", line.error.c_str());
+      AnswerCommandLine("kavoro: " + line.error + "\nTry 'kavoro --help'.\n", AnswerKind::Refusal, makeBackend);
       return 2;
     case CommandLine::Action::Run:
       break;

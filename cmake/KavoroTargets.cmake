@@ -33,7 +33,12 @@ function(kavoro_add_test name)
     kavoro_gbk_literals(${name})
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KAVORO_TEST_DIR})
-  set(properties ENVIRONMENT "${ARG_ENVIRONMENT}")
+  # Only what is given: an empty ENVIRONMENT would take the next property's
+  # name for its value.
+  set(properties)
+  if(ARG_ENVIRONMENT)
+    list(APPEND properties ENVIRONMENT "${ARG_ENVIRONMENT}")
+  endif()
   if(ARG_RESOURCE_LOCK)
     list(APPEND properties RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
   endif()

@@ -4,9 +4,10 @@
 # Installs mingw-w64, Wine and NSIS from Debian (scripts/setup-debian.sh
 # windows), builds the dependencies below from their Debian sources into
 # build-windows-deps/, statically, and configures and builds build-windows/
-# with cmake/WindowsToolchain.cmake. Options after the first go to
-# `cmake --build` (for example `--target text_test`). The tests run under
-# Wine: `ctest --test-dir build-windows`.
+# with cmake/WindowsToolchain.cmake, then the packages into
+# build-windows/packages/ (the zip and the installer). Options after the
+# first go to `cmake --build` instead (for example `--target text_test`).
+# The tests run under Wine: `ctest --test-dir build-windows`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -168,3 +169,7 @@ fi
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DKAVORO_WINDOWS_DEPENDENCIES="$prefix" \
   "${launcher[@]}" > /dev/null
 cmake --build build-windows -j"$(nproc)" "$@"
+# The zip and the installer, unless only some targets were asked for.
+if [ $# -eq 0 ]; then
+  cmake --build build-windows --target windows_packages
+fi

@@ -14,8 +14,11 @@
 #     package  the program and its .deb (cpack -G DEB), checked by lintian
 #     icon     rendering the icon's PNGs (scripts/render-icon.sh)
 #     windows  the cross-build for Windows and its tests under Wine
-#              (scripts/build-windows.sh): mingw-w64, Wine, NSIS, a Chinese
-#              font, and what builds the dependencies from Debian's sources
+#              (scripts/build-windows.sh): mingw-w64, Wine, NSIS, icotool
+#              for the program's icon, zip, a Chinese font, what builds the
+#              dependencies from Debian's sources, and what the window's
+#              test under Wine plays it with (Xvfb, xdotool, xclip,
+#              ImageMagick, the native stand-in's cpp-httplib)
 #   With no purpose, all of them.
 set -euo pipefail
 
@@ -37,7 +40,8 @@ icon=(librsvg2-bin)
 windows=(
   build-essential cmake ninja-build pkg-config dpkg-dev
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
-  wine wine64 nsis fonts-wqy-microhei
+  wine wine64 nsis fonts-wqy-microhei icoutils zip unzip
+  libcpp-httplib-dev curl xvfb xauth xdotool xclip imagemagick
 )
 fuzz=(build-essential cmake clang-14 libclang-rt-14-dev libpng-dev libjpeg-dev zlib1g-dev dpkg-dev xz-utils)
 

@@ -14,8 +14,11 @@ cd "$(dirname "$0")/.."
 scripts/setup-debian.sh test
 
 # The cross-build for Windows (scripts/build-windows.sh), its tests run by
-# ctest under Wine.
+# ctest under Wine; the window's end-to-end test plays the program against
+# the Linux build's stand-in, built first.
 test_windows() {
+  cmake -S . -B build > /dev/null
+  cmake --build build -j"$(nproc)" --target kavoro-standin
   scripts/build-windows.sh
   ctest --test-dir build-windows --output-on-failure -j"$(nproc)"
 }

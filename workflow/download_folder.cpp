@@ -69,4 +69,6 @@ std::string DefaultDownloadFolder(const FolderEnvironment& environment) {
   return ".";
 }
 
+std::string_view DefaultDownloadFolderWords() { return "XDG_DOWNLOAD_DIR, else ~/Downloads, else home"; }
+
 }  // namespace kavoro

@@ -5,6 +5,7 @@
 // desktop's rule, download_folder_win32.cpp Windows'.
 
 #include <string>
+#include <string_view>
 
 namespace kavoro {
 
@@ -23,5 +24,8 @@ FolderEnvironment FolderEnvironmentOfProcess();
 // it, else HOME/Downloads; HOME when none is, or "." without a HOME. On
 // Windows: FOLDERID_Downloads, else the profile's Downloads, else the profile.
 std::string DefaultDownloadFolder(const FolderEnvironment& environment);
+
+// The rule in a few words, for a program's --help.
+std::string_view DefaultDownloadFolderWords();
 
 }  // namespace kavoro

@@ -2,6 +2,7 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
+#include "runtime/text/wide_text.h"
 #include "workflow/download_folder.h"
 #include "workflow/win32_paths.h"
 
@@ -36,5 +37,7 @@ std::string DefaultDownloadFolder(const FolderEnvironment& environment) {
   }
   return ".";
 }
+
+std::string_view DefaultDownloadFolderWords() { return "the Downloads folder"; }
 
 }  // namespace kavoro

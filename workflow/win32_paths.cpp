@@ -2,21 +2,12 @@
 
 #include <windows.h>
 
+#include "runtime/text/wide_text.h"
+
 namespace kavoro {
-namespace {
-
-std::wstring Wide(std::string_view utf8) {
-  if (utf8.empty()) return {};
-  const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
-  return wide;
-}
-
-}  // namespace
 
 std::wstring WidePath(std::string_view utf8) {
-  std::wstring path = Wide(utf8);
+  std::wstring path = WideFromUtf8(utf8);
   if (path.size() < MAX_PATH || path.starts_with(LR"(\\?\)")) return path;
   // The prefix turns off the system's own clean-up of the path: "/", "."
   // and ".." are resolved here first.
@@ -28,15 +19,6 @@ std::wstring WidePath(std::string_view utf8) {
   full.resize(written);
   if (full.starts_with(LR"(\\)")) return LR"(\\?\UNC\)" + full.substr(2);
   return LR"(\\?\)" + full;
-}
-
-std::string Utf8FromWide(std::wstring_view wide) {
-  if (wide.empty()) return {};
-  const int size =
-      WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), size, nullptr, nullptr);
-  return utf8;
 }
 
 std::string SystemMessage(unsigned long error) {

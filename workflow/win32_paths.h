@@ -10,8 +10,6 @@ namespace kavoro {
 // the \\?\ prefix (\\?\UNC\ for a share), which lifts the limit.
 std::wstring WidePath(std::string_view utf8);
 
-std::string Utf8FromWide(std::wstring_view wide);
-
 // The system's words for a GetLastError() code, in UTF-8.
 std::string SystemMessage(unsigned long error);
 

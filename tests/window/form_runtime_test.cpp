@@ -197,9 +197,12 @@ TEST_F(FormRuntime, StateProgressAndPicturesReachTheControls) {
 // whatever the theme, and a label is filled with it too.
 TEST_F(FormRuntime, TheWindowAndItsLabelsShowTheClassicFace) {
   const PictureFrame window = window_->Grab();
-  ASSERT_GT(window.width, 195);
+  // Right of and below every control, in the client area a window has
+  // whatever frame its system draws.
+  ASSERT_GT(window.width, 191);
+  ASSERT_GT(window.height, 137);
   const auto at = [&](int x, int y) { return window.pixels[static_cast<std::size_t>(y * window.width + x)] & 0xFFFFFF; };
-  EXPECT_EQ(at(195, 150), 0xF0F0F0u) << "a place without a control";
+  EXPECT_EQ(at(191, 137), 0xF0F0F0u) << "a place without a control";
   EXPECT_EQ(at(82, 5), 0xF0F0F0u) << "the label's right end, past its text";
 }
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "runtime/text/utf8.h"
+#include "runtime/window/classic_frame.h"
 #include "runtime/window/qt/form_controls.h"
 #include "runtime/window/qt/qt_text.h"
 
@@ -166,7 +167,7 @@ void FormWindow::PlaceCentred() {
   const WindowForm& form = *plan_.form;
   QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
   frameKnown_ = !frame.isNull();
-  if (!frameKnown_) frame = kClassicFrame;
+  if (!frameKnown_) frame = QMargins(kClassicFrame.left, kClassicFrame.top, kClassicFrame.right, kClassicFrame.bottom);
   const QSize client(form.outerWidth - frame.left() - frame.right(), form.outerHeight - frame.top() - frame.bottom());
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
   const int left = screen.x() + (screen.width() - form.outerWidth) / 2;

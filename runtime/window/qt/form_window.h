@@ -3,7 +3,6 @@
 // centred on the screen, holding the controls' widgets and reporting their
 // events to the form runtime.
 
-#include <QMargins>
 #include <QMouseEvent>
 #include <QWidget>
 #include <vector>
@@ -64,9 +63,5 @@ class FormWindow final : public QWidget, public BackendWindow {
   bool busy_ = false;
   bool ending_ = false;
 };
-
-// The frame that a window system without decorations is taken to draw: a
-// 4-pixel border with a 23-pixel caption.
-inline constexpr QMargins kClassicFrame{4, 27, 4, 4};
 
 }  // namespace kavoro
