@@ -20,15 +20,7 @@ port=$standin_port
 source "$scripts/xvfb.sh"
 start_xvfb
 
-failed=0
-expect() {
-  if [ "$2" = "$3" ]; then
-    echo "ok: $1"
-  else
-    echo "FAILED: $1: expected '$3', got '$2'"
-    failed=1
-  fi
-}
+source "$scripts/checks.sh"
 
 downloads="$shots/downloads"
 mkdir -p "$downloads"

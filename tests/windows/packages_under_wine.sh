@@ -19,24 +19,7 @@ fi
 "$wine_run" "$prefix" cmd /c exit
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
-failed=0
-expect() {
-  if [ "$2" = "$3" ]; then
-    echo "ok: $1"
-  else
-    echo "FAILED: $1: expected '$3', got '$2'"
-    failed=1
-  fi
-}
-wait_until() {
-  local seconds=$1
-  shift
-  for _ in $(seq $((seconds * 10))); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+source "$(dirname "$0")/../../scripts/checks.sh"
 
 expect "the zip holds the program, its module, the licence and the read-me" \
   "$(unzip -Z1 "$zip" | sort | tr '\n' ' ')" \

@@ -26,25 +26,7 @@ trap cleanup EXIT
 
 rm -rf "$shots"
 mkdir -p "$shots"
-failed=0
-expect() {
-  if [ "$2" = "$3" ]; then
-    echo "ok: $1"
-  else
-    echo "FAILED: $1: expected '$3', got '$2'"
-    failed=1
-  fi
-}
-# Polls a condition every tenth of a second for at most SECONDS.
-wait_until() {
-  local seconds=$1
-  shift
-  for _ in $(seq $((seconds * 10))); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+source "$scripts/checks.sh"
 
 source "$scripts/standin.sh"
 start_standin "$standin" "$shots/standin.log"
