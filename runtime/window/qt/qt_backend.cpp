@@ -42,7 +42,9 @@ void ReportFatalMessage(QtMsgType type, const QMessageLogContext& context, const
 
 // Calls from any thread go through a queue of our own, under a standard
 // lock, so that whatever they carry is handed over in a way that thread
-// checkers see; the toolkit's queue only wakes the window's thread.
+// checkers see; the toolkit's queue only wakes the window's thread, with a
+// plain event that no code of ours reads (a queued functor would be built
+// here and read there, past the toolkit's own lock, which checkers miss).
 class PostedCalls : public QObject {
  public:
   void Post(std::function<void()> call) {
@@ -50,8 +52,11 @@ class PostedCalls : public QObject {
       std::lock_guard lock(mutex_);
       waiting_.push_back(std::move(call));
     }
-    QMetaObject::invokeMethod(this, [this] { RunOldest(); }, Qt::QueuedConnection);
+    QCoreApplication::postEvent(this, new QEvent(QEvent::User));
   }
+
+ protected:
+  void customEvent(QEvent*) override { RunOldest(); }
 
  private:
   // One call per wake-up, so that each keeps its place among the other

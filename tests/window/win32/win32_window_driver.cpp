@@ -69,14 +69,6 @@ INPUT KeyInput(WORD key, bool up, bool extended = false) {
   return input;
 }
 
-INPUT CharacterInput(wchar_t unit, bool up) {
-  INPUT input{};
-  input.type = INPUT_KEYBOARD;
-  input.ki.wScan = unit;
-  input.ki.dwFlags = KEYEVENTF_UNICODE | (up ? KEYEVENTF_KEYUP : 0);
-  return input;
-}
-
 INPUT MouseInput(DWORD flags) {
   INPUT input{};
   input.type = INPUT_MOUSE;
@@ -226,18 +218,19 @@ class Win32WindowDriver final : public WindowDriver {
     Send(WithModifiers(modifiers, {KeyInput(code, false, extended), KeyInput(code, true, extended)}));
   }
 
-  void Type(std::string_view, std::string_view utf8) override {
-    std::vector<INPUT> inputs;
+  // Straight to the control, focused or not, as a toolkit's test clicks
+  // keys into a widget; through the control's own handling, busy included.
+  void Type(std::string_view control, std::string_view utf8) override {
+    const HWND target = Control(control);
     for (const wchar_t unit : WideFromUtf8(utf8)) {
       if (unit == L'\n') {
-        inputs.push_back(KeyInput(VK_RETURN, false));
-        inputs.push_back(KeyInput(VK_RETURN, true));
+        PostMessageW(target, WM_KEYDOWN, VK_RETURN, 1);
+        PostMessageW(target, WM_KEYUP, VK_RETURN, 0xC0000001);
         continue;
       }
-      inputs.push_back(CharacterInput(unit, false));
-      inputs.push_back(CharacterInput(unit, true));
+      PostMessageW(target, WM_CHAR, unit, 1);
     }
-    Send(std::move(inputs));
+    for (int round = 0; round < 3; ++round) HandleQueuedMessages();
   }
 
   void Paste(std::string_view control, std::string_view utf8) override {
