@@ -1,12 +1,8 @@
 #include "inet/socket_calls.h"
 
-// getaddrinfo and the address structures; the calls are the same on both.
-#ifdef _WIN32
-#include <ws2tcpip.h>
-#else
-#include <netdb.h>
-#include <netinet/in.h>
-#endif
+// The system's declarations, from inet/posix/ or inet/win32/; the calls are
+// the same on both.
+#include "socket_system.h"
 
 #include <algorithm>
 #include <cstring>

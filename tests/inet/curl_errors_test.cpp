@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/inet/fetch.h"
-#include "tests/inet/socket_error_numbers.h"
+#include "socket_error_numbers.h"  // tests/inet/posix/ or win32/
 
 using namespace kavoro::net;
 using namespace kavoro::net::socket_errors;
